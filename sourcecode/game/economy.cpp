@@ -1,0 +1,118 @@
+#include "economy.h"
+
+#include <cstdio>
+
+#include "log.h"
+#include "services.h"
+#include "textutil.h"
+
+static CLog g_log;
+
+int DayOfGameTime(int gameTimeMs) { return gameTimeMs / 3600000; }
+int BeatOfGameTime(int gameTimeMs) { return (gameTimeMs / 1000) % kBeatsPerDay; }
+
+int PlayBeat(const GameWorld& w, int clockMs) {
+  return (tarnwick::WrapSub(clockMs, w.startClock) / 1000) % kBeatsPerDay;
+}
+
+int BeatsBetween(int from, int to) {
+  int d = (to - from) % kBeatsPerDay;
+  return d < 0 ? d + kBeatsPerDay : d;
+}
+
+namespace {
+
+// Writes "Day %d @%d beats" without the cost of a general formatter.
+void FormatDay(char* out, int day, int beat) {
+  std::snprintf(out, 48, "Day %d @%d beats", day, beat);
+}
+
+// Moves whole dollars out of an interest carry while it exceeds 1.0, one
+// logged dollar at a time. A carry so large that subtracting 1 no longer
+// changes it (far beyond any real game) is moved in one step.
+void TransferCarry(float& carry, int& target, const char* logLine) {
+  while (carry > 1.0f) {
+    float next = carry - 1.0f;
+    if (next == carry) {
+      target = tarnwick::SatAdd(target, tarnwick::TruncToInt(static_cast<double>(carry) - 1.0));
+      carry = 1.0f;
+      break;
+    }
+    carry = next;
+    target = tarnwick::SatAdd(target, 1);
+    g_log.Write("%s", logLine);
+  }
+}
+
+float TickInterest(int rate, int amount, int beats) {
+  const long long product = static_cast<long long>(rate) * amount;
+  const float perBeat = static_cast<float>(static_cast<double>(product) / 100.0 / 3600.0);
+  return static_cast<float>(static_cast<double>(beats) * static_cast<double>(perBeat));
+}
+
+}  // namespace
+
+void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers, EconomyView& view) {
+  view.news.clear();
+  view.pricesMoved = false;
+
+  if (markers.gameLocked == 1) {
+    g_log.Write("\nGame is locked...");
+    view.dayText[0] = '\0';
+    return;
+  }
+
+  const int gameTime = w.GameTime(clockMs);
+  const int second = gameTime / 1000;
+  if (second != view.shownSecond || view.dayText[0] == '\0') {
+    FormatDay(view.dayText, DayOfGameTime(gameTime), BeatOfGameTime(gameTime));
+    view.shownSecond = second;
+  }
+
+  const int s = PlayBeat(w, clockMs);
+  if (s == markers.lastBeat) return;
+
+  if (s % 10 == 0) {
+    g_log.Write("\nUpdating prices ...");
+    for (int i = 0; i < w.locationCount; ++i) {
+      Location& loc = w.locations[i];
+      for (int j = 0; j < loc.itemCount; ++j) {
+        ItemRecord& item = loc.items[j];
+        item.price = tarnwick::SatAdd(item.price, random.R(10) - 5);
+        if (item.price < item.minPrice) {
+          item.price = item.minPrice;
+          view.news.push_back(
+              tarnwick::Format("[%s] Prices for %s's dropped to a minimum.", loc.name, item.name));
+        }
+        if (item.price > item.maxPrice) {
+          item.price = item.maxPrice;
+          view.news.push_back(
+              tarnwick::Format("[%s] Prices for %s's have raised to a maximum.", loc.name, item.name));
+        }
+      }
+    }
+    g_log.Write("done.");
+    view.pricesMoved = true;
+  }
+
+  const int d = BeatsBetween(markers.lastBeat, s);
+  const float deposit = TickInterest(w.depositRate, w.bankBalance, d);
+  w.depositInterestCarry += deposit;
+  g_log.Write("\nDeposit interest rate : %3.4f[%d]", static_cast<double>(deposit), d);
+  TransferCarry(w.depositInterestCarry, w.bankBalance, "\nTransfering account interest (1) ...");
+
+  const float loan = TickInterest(w.loanRate, w.debt, d);
+  w.loanInterestCarry += loan;
+  g_log.Write("\nLoan interest rate : %3.4f[%d]", static_cast<double>(loan), d);
+  TransferCarry(w.loanInterestCarry, w.debt, "\nTransfering debt interest (1) ...");
+
+  if (s % 5 == 0) {
+    w.depositRate = tarnwick::SatAdd(w.depositRate, random.R(4) - 2);
+    if (w.depositRate < 1) w.depositRate = 1;
+    w.loanRate = tarnwick::SatAdd(w.depositRate, 3);
+    view.news.push_back(tarnwick::Format("Bank interest rates for deposits and loans changed to : %d%% / %d%%",
+                                         w.depositRate, w.loanRate));
+  }
+
+  markers.lastBeat = s;
+}

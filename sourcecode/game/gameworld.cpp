@@ -1,0 +1,89 @@
+#include "gameworld.h"
+
+#include <cstring>
+
+#include "services.h"
+#include "textutil.h"
+
+GameWorld g_world;
+
+int ini_SIDP = 0;
+int ini_Warning = 0;
+int ini_AutoSaveProfile = 0;
+int ini_Volume = 0;
+int ini_UpdateCheck = 0;
+
+GameWorld::GameWorld()
+    : Player{}, startClock(0), gameTimeBase(0), locationCount(0), locations{}, newGameStarted(0),
+      profileDialogShown(0), quitRequested(0), originSerial(0) {}
+
+int GameWorld::GameTime() const { return GameTime(CurrentServices().clock->NowMs()); }
+
+int GameWorld::GameTime(int clockMs) const {
+  return tarnwick::WrapAdd(tarnwick::WrapSub(clockMs, startClock), gameTimeBase);
+}
+
+void GameWorld::AddPurchase(int n, ItemRecord& m) {
+  m.quantity -= n;
+
+  // The first entry with the same name and price ends the scan; otherwise
+  // the last entry of that name is the one that takes the units.
+  int sameName = -1;
+  bool samePrice = false;
+  for (int i = 0; i < inventoryCount; ++i) {
+    if (std::strcmp(inventory[i].name, m.name) != 0) continue;
+    sameName = i;
+    if (inventory[i].price == m.price) {
+      samePrice = true;
+      break;
+    }
+  }
+
+  if (sameName >= 0 && (samePrice || ini_SIDP == 0)) {
+    inventory[sameName].quantity += n;
+    inventory[sameName].price = m.price;
+  } else if (inventoryCount < kMaxInventory) {
+    ItemRecord& e = inventory[inventoryCount];
+    std::memcpy(e.name, m.name, sizeof e.name);
+    std::memcpy(e.description, m.description, sizeof e.description);
+    e.quantity = n;
+    e.price = m.price;
+    e.minPrice = 0;
+    e.maxPrice = 0;
+    ++inventoryCount;
+  }
+
+  cash = tarnwick::ClampToInt(std::int64_t{cash} - std::int64_t{n} * m.price);
+  unitsCarried += n;
+}
+
+void GameWorld::RemoveSale(int n) {
+  const int i = sellSelection;
+  ItemRecord& m = locations[currentLocation].items[sellMarketIndex];
+  ItemRecord& e = inventory[i];
+  m.quantity = tarnwick::SatAdd(m.quantity, n);
+  if (m.price > e.price)
+    ++tradesWithProfit;
+  else
+    ++tradesWithLoss;
+  itemsSold = tarnwick::SatAdd(itemsSold, n);
+  e.quantity -= n;
+  const int price = m.price;
+  if (e.quantity == 0) RemoveInventoryEntry(i);
+  cash = tarnwick::ClampToInt(std::int64_t{cash} + std::int64_t{n} * price);
+  unitsCarried -= n;
+}
+
+void GameWorld::RemoveInventoryEntry(int i) {
+  if (i < 0 || i >= inventoryCount) return;
+  for (int k = i; k + 1 < inventoryCount; ++k) inventory[k] = inventory[k + 1];
+  --inventoryCount;
+}
+
+ItemRecord* GameWorld::FindMarketItem(const char* name, int loc) {
+  if (loc < 0 || loc >= locationCount) return nullptr;
+  Location& l = locations[loc];
+  for (int j = 0; j < l.itemCount; ++j)
+    if (std::strcmp(l.items[j].name, name) == 0) return &l.items[j];
+  return nullptr;
+}

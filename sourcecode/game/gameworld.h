@@ -1,0 +1,121 @@
+// The one game object: the world (locations and their marketplaces), the
+// player, the base of the game clock and the flags through which the start-up
+// and profile dialogs talk to the main window. Plain data with fixed
+// capacities; nothing is allocated per game.
+#pragma once
+
+#include <string>
+
+inline constexpr int kMaxLocations = 10;
+inline constexpr int kMaxMarketItems = 30;
+inline constexpr int kMaxInventory = 200;
+inline constexpr int kMaxUnitsCarried = 15;
+inline constexpr int kNameSize = 128;         // 127 characters
+inline constexpr int kDescriptionSize = 256;  // 255 characters
+inline constexpr int kNicknameSize = 256;     // 255 characters
+
+// One goods entry of a marketplace or of the inventory (where `price` is the
+// unit price paid).
+struct ItemRecord {
+  char name[kNameSize];
+  int quantity;
+  int price;
+  int minPrice;
+  int maxPrice;
+  char description[kDescriptionSize];
+};
+
+struct Location {
+  int itemCount;
+  char name[kNameSize];
+  ItemRecord items[kMaxMarketItems];
+  int crimeRating;
+};
+
+struct Player {
+  ItemRecord inventory[kMaxInventory];
+  int inventoryCount;
+  int cash;
+  int bankBalance;
+  int debt;
+  float depositInterestCarry;
+  float loanInterestCarry;
+  int unitsCarried;
+  char nickname[kNicknameSize];
+  int hasAthleticWear;
+  int hasKevlarSuit;
+  int hasMilitaryWear;
+  int tradesWithLoss;
+  int tradesWithProfit;
+  int itemsSold;
+  int incidentCount;
+  int incidentsSolved;
+  int loadCount;
+  int health;
+  int buySelection;
+  int sellSelection;
+  int currentLocation;
+  int sellMarketIndex;
+  int depositRate;
+  int loanRate;
+};
+
+// What a save reports back.
+struct SaveResult {
+  bool ok = true;
+  std::string error;  // what went wrong, for the player, when !ok
+};
+
+struct GameWorld : Player {
+  int startClock;
+  int gameTimeBase;
+  int locationCount;
+  Location locations[kMaxLocations];
+  int newGameStarted;
+  int profileDialogShown;
+  int quitRequested;
+  // Counts new games and loads, so the main window's beat markers can start
+  // afresh with every new origin of the game clock. Not saved.
+  int originSerial;
+
+  GameWorld();  // every field 0, every location empty
+
+  // Rebuilds the world from the data folder with the new-game values.
+  // `quitRequested` is 1 afterwards if the data files failed their test.
+  void NewGame();
+  // Reads profile `nickname`; a modified or damaged profile is refused with a
+  // message and `quitRequested` 1.
+  void LoadProfile(const char* nickname);
+  // Writes the world and the player into profile `nickname`. Either the whole
+  // new profile is in place afterwards or the old one is left as it was.
+  SaveResult SaveProfile(const char* nickname);
+  void DeleteProfile(const char* nickname);
+  int ProfileExists(const char* nickname);
+  int CountProfiles();
+
+  // Game time in ms: clock - startClock + gameTimeBase (wrapping like the
+  // 32-bit clock it comes from).
+  int GameTime() const;
+  int GameTime(int clockMs) const;
+
+  // Books a purchase of n units of marketplace entry m (of the current
+  // location); the caller has limited n by money, stock and room.
+  void AddPurchase(int n, ItemRecord& m);
+  // Books a sale of n units of inventory entry `sellSelection` to marketplace
+  // entry `sellMarketIndex` of the current location.
+  void RemoveSale(int n);
+  // The first entry of location `loc` named exactly `name`, or nullptr.
+  ItemRecord* FindMarketItem(const char* name, int loc);
+
+  // Removes inventory entry i, moving the later entries down.
+  void RemoveInventoryEntry(int i);
+};
+
+extern GameWorld g_world;
+
+// Settings (the file "Tarnwick.ini"); every one is 0 until LoadSettings.
+extern int ini_SIDP;
+extern int ini_Warning;
+extern int ini_AutoSaveProfile;
+extern int ini_Volume;
+extern int ini_UpdateCheck;

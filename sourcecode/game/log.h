@@ -1,0 +1,30 @@
+// The diagnostic log "Tarnwick.log".
+//
+// Every source file holds its own `static CLog g_log;`. All instances write to
+// one shared stream, opened (with the line "Starting Tarnwick ...") when the
+// first instance is constructed and closed (after "\nTarnwick game ended.")
+// when the program's static objects are destroyed, after everything else that
+// logs. Messages carry their line break at the start; the log adds none.
+#pragma once
+
+class CLog {
+ public:
+  CLog();
+  // Formats into a 1024-character buffer (longer texts are cut), writes the
+  // text unchanged and flushes it at once. Failures are ignored: the log is
+  // best effort.
+  void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+namespace tarnwick::logfile {
+
+inline constexpr const char* kFileName = "Tarnwick.log";
+
+// Closes the current log (with its closing line) and starts a new one at
+// `path` (with its opening line). Tests use it to read back what was logged.
+void Restart(const char* path);
+
+// Writes text as it stands (no formatting), with line breaks as on disk.
+void WriteRaw(const char* text);
+
+}  // namespace tarnwick::logfile

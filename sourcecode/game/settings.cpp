@@ -1,0 +1,58 @@
+#include "settings.h"
+
+#include "fileio.h"
+#include "gameworld.h"
+#include "log.h"
+#include "textreader.h"
+#include "textutil.h"
+
+static CLog g_log;
+
+int ParseSettings(std::string_view text, Settings& settings) {
+  tarnwick::TextReader in(text);
+  in.SkipLine();
+  in.SkipLine();
+  int* const fields[] = {&settings.sidp, &settings.warning, &settings.autoSaveProfile, &settings.volume,
+                         &settings.updateCheck};
+  int read = 0;
+  for (int* field : fields) {
+    int value = 0;
+    if (!in.ReadInt(value)) break;
+    *field = value;
+    ++read;
+  }
+  if (settings.volume < 0) settings.volume = 0;
+  if (settings.volume > 100) settings.volume = 100;
+  return read;
+}
+
+std::string FormatSettings(const Settings& s) {
+  return tarnwick::Format("// Tarnwick settings file\r\n// Do not manually edit!\r\n%d\r\n%d\r\n%d\r\n%d\r\n%d\r\n",
+                          s.sidp, s.warning, s.autoSaveProfile, s.volume, s.updateCheck);
+}
+
+void LoadSettings() {
+  g_log.Write("\nLoading settings.");
+  Settings s;  // first-run values
+  std::string text;
+  if (tarnwick::fileio::ReadFile(kSettingsFile, text, 64 * 1024) == tarnwick::fileio::ReadStatus::Ok)
+    ParseSettings(text, s);
+  ini_SIDP = s.sidp;
+  g_log.Write("\n ini_SIDP=%d", ini_SIDP);
+  ini_Warning = s.warning;
+  g_log.Write("\n ini_Warning=%d", ini_Warning);
+  ini_AutoSaveProfile = s.autoSaveProfile;
+  g_log.Write("\n ini_AutoSaveProfile=%d", ini_AutoSaveProfile);
+  ini_Volume = s.volume;
+  ini_UpdateCheck = s.updateCheck;
+  g_log.Write("\nFinished loading settings.");
+}
+
+bool SaveSettings() {
+  g_log.Write("\nSaving settings.");
+  const Settings s{ini_SIDP, ini_Warning, ini_AutoSaveProfile, ini_Volume, ini_UpdateCheck};
+  const bool ok = tarnwick::fileio::WriteFileAtomic(kSettingsFile, FormatSettings(s));
+  if (ok) tarnwick::fileio::SyncDir(".");
+  g_log.Write(ok ? "\nFinished saving settings." : "\nSaving settings failed.");
+  return ok;
+}

@@ -1,0 +1,30 @@
+// The player's settings, kept in "Tarnwick.ini": two comment lines and then
+// five numbers (the ini_* globals declared in gameworld.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kSettingsFile = "Tarnwick.ini";
+
+struct Settings {
+  int sidp = 0;
+  int warning = 1;
+  int autoSaveProfile = 0;
+  int volume = 100;
+  int updateCheck = 0;
+};
+
+// Reads settings text: values that are missing or unreadable keep what
+// `settings` held before. Returns how many of the five numbers were read.
+int ParseSettings(std::string_view text, Settings& settings);
+// The file's exact content for these settings.
+std::string FormatSettings(const Settings& settings);
+
+// Reads "Tarnwick.ini" into the ini_* globals. What the file does not give
+// keeps its first-run value (merging off, warnings on, no automatic save,
+// volume 100, no update check).
+void LoadSettings();
+// Replaces "Tarnwick.ini" with the ini_* globals. False when it could not be
+// written; the old file is then left as it was.
+bool SaveSettings();
