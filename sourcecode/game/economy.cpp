@@ -62,6 +62,13 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
     return;
   }
 
+  // A new game or a load starts the play beat at 0: its first interest
+  // counts from there, not from the previous game's marker.
+  if (markers.origin != w.originSerial) {
+    markers.origin = w.originSerial;
+    markers.lastBeat = 0;
+  }
+
   const int gameTime = w.GameTime(clockMs);
   const int second = gameTime / 1000;
   if (second != view.shownSecond || view.dayText[0] == '\0') {

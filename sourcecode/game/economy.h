@@ -15,6 +15,7 @@ inline constexpr int kBeatsPerDay = 3600;
 struct EconomyMarkers {
   int gameLocked = 0;  // while 1 the tick does nothing
   int lastBeat = 0;    // play beat seen by the previous tick
+  int origin = 0;      // GameWorld::originSerial that lastBeat belongs to
 };
 
 // What the window shows after a tick. Reused from tick to tick, so a tick

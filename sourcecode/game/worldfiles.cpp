@@ -65,7 +65,7 @@ bool ReadCount(TextReader& in, int& count, int capacity, const char* what, std::
     return false;
   }
   if (count < 0 || count > capacity) {
-    error = At(in, Format("%d %s is more than the game can hold (%d at most)", count, what, capacity).c_str());
+    error = At(in, Format("the number of %s (%d) is not between 0 and %d", what, count, capacity).c_str());
     return false;
   }
   return true;

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "economy.h"
+#include "log.h"
+#include "support.h"
+#include "textutil.h"
+
+namespace {
+
+using testing_support::ScriptedRandom;
+
+// Draw values: R(10) = v % 10, so a step of s (-5..+4) is the draw s + 5;
+// R(4) = v % 4, a rate step of s (-2..+1) is the draw s + 2.
+class EconomyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = std::make_unique<GameWorld>();
+    w->locationCount = 1;
+    Location& loc = w->locations[0];
+    tarnwick::CopyText(loc.name, "Docks");
+    loc.itemCount = 1;
+    tarnwick::CopyText(loc.items[0].name, "Rope");
+    loc.items[0].price = 50;
+    loc.items[0].minPrice = 10;
+    loc.items[0].maxPrice = 90;
+    w->depositRate = 2;
+    w->loanRate = 5;
+  }
+  // A tick at play second `second` (clock = startClock + ms).
+  void TickAt(int ms) { EconomyTick(*w, w->startClock + ms, random, markers, view); }
+
+  std::unique_ptr<GameWorld> w;
+  ScriptedRandom random;
+  EconomyMarkers markers;
+  EconomyView view;
+};
+
+TEST_F(EconomyTest, FirstBeatsOfAGame) {
+  TickAt(0);  // beat 0 = lastBeat: only the day label
+  EXPECT_STREQ(view.dayText, "Day 0 @0 beats");
+  EXPECT_FALSE(view.pricesMoved);
+  EXPECT_TRUE(view.news.empty());
+
+  w->bankBalance = 180000;  // 1.0 dollar of interest per beat at 2 %
+  TickAt(1000);
+  EXPECT_FLOAT_EQ(w->depositInterestCarry, 1.0f);
+  EXPECT_EQ(w->bankBalance, 180000);  // not above 1.0: nothing moves yet
+  TickAt(2500);
+  EXPECT_EQ(w->bankBalance, 180001);
+  EXPECT_FLOAT_EQ(w->depositInterestCarry, 1.0f);
+  EXPECT_EQ(markers.lastBeat, 2);
+
+  random.draws = {2 + 1};  // beat 5: +1 percentage point
+  TickAt(5000);
+  EXPECT_EQ(w->depositRate, 3);
+  EXPECT_EQ(w->loanRate, 6);
+  ASSERT_EQ(view.news.size(), 1u);
+  EXPECT_EQ(view.news[0], "Bank interest rates for deposits and loans changed to : 3% / 6%");
+
+  random.draws = {5 + 4, 2};  // beat 10: price +4, then the rate step 0
+  TickAt(10000);
+  EXPECT_TRUE(view.pricesMoved);
+  EXPECT_EQ(w->locations[0].items[0].price, 54);
+  EXPECT_TRUE(random.draws.empty());
+}
+
+TEST_F(EconomyTest, MissedBeatsAddInterestButSkipScheduledSteps) {
+  markers.lastBeat = 12;
+  w->bankBalance = 180000;
+  TickAt(17000);  // 5 beats at once, the rate change of beat 15 is not made up
+  EXPECT_EQ(w->bankBalance, 180004);
+  EXPECT_FLOAT_EQ(w->depositInterestCarry, 1.0f);
+  EXPECT_EQ(w->depositRate, 2);
+}
+
+TEST_F(EconomyTest, ElapsedBeatsCountAcrossTheHour) {
+  struct Case {
+    int last, now, beats;
+  } cases[] = {{3599, 2, 3}, {12, 17, 5}, {0, 3599, 3599}, {100, 99, 3599}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(BeatsBetween(c.last, c.now), c.beats) << c.last << " -> " << c.now;
+  }
+  markers.lastBeat = 3599;
+  w->debt = 7200;  // 5 % of 7200 per hour: 0.1 dollar per beat
+  TickAt(3600 * 1000 + 2000);
+  EXPECT_NEAR(w->loanInterestCarry, 0.3f, 1e-6);
+}
+
+TEST_F(EconomyTest, RateNeverDropsBelowOne) {
+  w->depositRate = 1;
+  w->loanRate = 4;
+  random.draws = {0};  // step -2
+  TickAt(5000);
+  EXPECT_EQ(w->depositRate, 1);
+  EXPECT_EQ(w->loanRate, 4);
+  ASSERT_FALSE(view.news.empty());
+  EXPECT_EQ(view.news.back(), "Bank interest rates for deposits and loans changed to : 1% / 4%");
+}
+
+TEST_F(EconomyTest, PricesStayInBoundsAndTheRateMessageComesLast) {
+  Location& loc = w->locations[0];
+  loc.itemCount = 2;
+  loc.items[0].price = 10;  // at its minimum, steps -5
+  loc.items[1] = loc.items[0];
+  tarnwick::CopyText(loc.items[1].name, "Tar");
+  loc.items[1].price = 88;  // steps +4 past its maximum 90
+  random.draws = {0, 9, 2};
+  TickAt(10000);
+  EXPECT_EQ(loc.items[0].price, 10);
+  EXPECT_EQ(loc.items[1].price, 90);
+  ASSERT_EQ(view.news.size(), 3u);
+  EXPECT_EQ(view.news[0], "[Docks] Prices for Rope's dropped to a minimum.");
+  EXPECT_EQ(view.news[1], "[Docks] Prices for Tar's have raised to a maximum.");
+  EXPECT_EQ(view.news[2], "Bank interest rates for deposits and loans changed to : 2% / 5%");
+}
+
+TEST_F(EconomyTest, DayDisplay) {
+  struct Case {
+    int gameTime;
+    const char* text;
+  } cases[] = {{3600000, "Day 1 @0 beats"}, {3599999, "Day 0 @3599 beats"}, {0, "Day 0 @0 beats"},
+               {90061000, "Day 25 @61 beats"}};
+  for (const Case& c : cases) {
+    w->gameTimeBase = c.gameTime;
+    TickAt(0);
+    EXPECT_STREQ(view.dayText, c.text);
+  }
+}
+
+TEST_F(EconomyTest, LockedTickChangesNothingAndUnlockCreditsTheWait) {
+  markers.gameLocked = 1;
+  w->bankBalance = 180000;
+  TickAt(25000);  // a price beat and a rate beat: nothing may draw or change
+  EXPECT_EQ(markers.lastBeat, 0);
+  EXPECT_FLOAT_EQ(w->depositInterestCarry, 0.0f);
+  EXPECT_EQ(w->locations[0].items[0].price, 50);
+
+  markers.gameLocked = 0;
+  TickAt(31000);  // 31 beats of interest at once
+  EXPECT_EQ(w->bankBalance, 180030);
+  EXPECT_EQ(markers.lastBeat, 31);
+}
+
+TEST_F(EconomyTest, NewOriginRestartsTheBeatMarker) {
+  markers.lastBeat = 1800;
+  ++w->originSerial;  // a new game or a load
+  w->bankBalance = 180000;
+  TickAt(3000);
+  EXPECT_EQ(w->bankBalance, 180002);  // 3 beats, not 1803
+}
+
+TEST_F(EconomyTest, HugeCarryFromADamagedGameEndsTheLoop) {
+  w->depositInterestCarry = 3.0e9f;  // subtracting 1 no longer changes it
+  TickAt(1000);
+  EXPECT_LE(w->depositInterestCarry, 1.0f);
+  EXPECT_EQ(w->bankBalance, 2147483647);  // saturates, never overflows
+}
+
+TEST_F(EconomyTest, LogLinesOfAPriceBeat) {
+  testing_support::CapturedLog captured;
+  markers.lastBeat = 9;
+  w->bankBalance = 360000;  // 2 dollars a beat
+  random.draws = {5, 2};
+  TickAt(10000);
+  markers.gameLocked = 1;
+  TickAt(10500);
+  EXPECT_EQ(captured.Text(),
+            "Starting Tarnwick ...\r\nUpdating prices ...done.\r\nDeposit interest rate : 2.0000[1]"
+            "\r\nTransfering account interest (1) ...\r\nLoan interest rate : 0.0000[1]"
+            "\r\nGame is locked...\r\nTarnwick game ended.");
+}
+
+}  // namespace
