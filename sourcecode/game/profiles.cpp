@@ -4,14 +4,15 @@
 //
 //   1. write every file into  .staging/K/tmp  (each to a temporary name,
 //      flushed, renamed);
-//   2. rename  .staging/K/tmp  -> .staging/K/new   (the new profile is complete);
-//   3. rename  profiles/K      -> .staging/K/old   (if there is an old one);
-//   4. rename  .staging/K/new  -> profiles/K       (the new profile is live);
-//   5. move what the old profile held beyond the new files (stray files, old
+//   2. rename  profiles/K      -> .staging/K/old   (if there is an old one);
+//   3. rename  .staging/K/tmp  -> profiles/K       (the save is committed);
+//   4. move what the old profile held beyond the new files (stray files, old
 //      location folders) into the new one, and remove .staging/K.
 //
-// Every operation that touches a profile first finishes a swap that was cut
-// short (FinishSwap), so the load list and the count always see whole profiles.
+// Every operation that touches a profile first repairs a save that was cut
+// short (FinishSwap): before step 3 the old profile is put back, after it the
+// leftovers are moved. So the load list and the count always see whole
+// profiles, and a save that reported failure never shows up later.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -34,41 +35,48 @@ std::string LivePath(const std::string& k) { return std::string(kProfilesFolder)
 std::string StagePath(const std::string& k) { return std::string(kStagingFolder) + "/" + k; }
 
 // Moves every entry of `from` that `to` lacks into `to`, folder by folder.
-void CarryOver(const std::string& from, const std::string& to) {
+// False when something could not be moved.
+bool CarryOver(const std::string& from, const std::string& to) {
   std::vector<std::string> names;
-  fileio::ListEntries(from, names);
+  if (!fileio::ListEntries(from, names)) return false;
+  bool ok = true;
   for (const std::string& name : names) {
-    const std::string target = to + "/" + name;
+    const std::string source = from + "/" + name, target = to + "/" + name;
     if (!fileio::Exists(target))
-      fileio::Rename(from + "/" + name, target);
-    else if (fileio::IsDirectory(from + "/" + name) && fileio::IsDirectory(target))
-      CarryOver(from + "/" + name, target);
+      ok = fileio::Rename(source, target) && ok;
+    else if (fileio::IsDirectory(source) && fileio::IsDirectory(target))
+      ok = CarryOver(source, target) && ok;
   }
+  return ok;
 }
 
-// Brings profile K to a whole state after a save that was cut short.
+// Moves what the old profile held beyond the new files into the new one and
+// removes the old one; if anything could not be moved, the old folder stays
+// for the next try.
+void RetireOld(const std::string& old, const std::string& live) {
+  if (CarryOver(old, live)) fileio::RemoveTree(old);
+}
+
+// Brings profile K to a whole state after a save that was cut short. The
+// save's commit point is the rename of the new profile into place: before
+// it, the old profile is put back and the new one dropped; after it, only
+// the old one's leftovers remain to be moved.
 void FinishSwap(const std::string& k) {
   const std::string stage = StagePath(k);
   if (!fileio::IsDirectory(stage)) return;
-  const std::string live = LivePath(k), tmp = stage + "/tmp", fresh = stage + "/new", old = stage + "/old";
+  const std::string live = LivePath(k), old = stage + "/old";
 
-  if (fileio::Exists(tmp)) fileio::RemoveTree(tmp);  // never completed
-  for (int round = 0; round < 3; ++round) {
-    const bool hasNew = fileio::IsDirectory(fresh), hasOld = fileio::IsDirectory(old),
-               hasLive = fileio::IsDirectory(live);
-    if (hasOld && hasLive) {
-      CarryOver(old, live);
-      fileio::RemoveTree(old);
-      continue;
-    }
-    if (hasNew) {
-      if (hasLive && !fileio::Rename(live, old)) return;
-      if (!fileio::Rename(fresh, live)) return;
-      fileio::SyncDir(kProfilesFolder);
-      continue;
-    }
-    if (hasOld && !hasLive) fileio::Rename(old, live);
-    break;
+  // Everything but the old profile is unfinished work.
+  std::vector<std::string> entries;
+  fileio::ListEntries(stage, entries);
+  for (const std::string& entry : entries)
+    if (entry != "old") fileio::RemoveTree(stage + "/" + entry);
+  if (fileio::IsDirectory(old)) {
+    if (fileio::IsDirectory(live))
+      RetireOld(old, live);
+    else
+      fileio::Rename(old, live);
+    fileio::SyncDir(kProfilesFolder);
   }
   fileio::RemoveDir(stage);
 }
@@ -149,37 +157,27 @@ SaveResult GameWorld::SaveProfile(const char* name) {
   const std::string stage = StagePath(k);
   if (!MakeDir(kProfilesFolder, error) || !MakeDir(kStagingFolder, error) || !MakeDir(stage, error))
     return fail(error);
-  const std::string tmp = stage + "/tmp", fresh = stage + "/new", old = stage + "/old";
+  const std::string tmp = stage + "/tmp", old = stage + "/old";
   if (fileio::Exists(tmp) && !fileio::RemoveTree(tmp)) return fail(Format("\"%s\" could not be cleared", tmp.c_str()));
   if (!WriteProfileFolder(*this, tmp, t, error)) {
     fileio::RemoveTree(tmp);
     fileio::RemoveDir(stage);
     return fail(error);
   }
-  if (!fileio::Rename(tmp, fresh)) {
-    fileio::RemoveTree(tmp);
-    fileio::RemoveDir(stage);
-    return fail("the new profile could not be put in place");
-  }
   fileio::SyncDir(stage);
-  // The new profile is complete. If the swap fails, it is taken back (renamed
-  // to tmp, which counts as unfinished) and the old profile is put back.
+  // The new profile is complete; renaming it into place commits the save.
+  // If the swap fails, the old profile is put back (or the next FinishSwap
+  // puts it back).
   const bool hadOld = fileio::IsDirectory(live);
   const bool movedOld = hadOld && fileio::Rename(live, old);
-  if ((hadOld && !movedOld) || !fileio::Rename(fresh, live)) {
-    if (fileio::Rename(fresh, tmp)) {
-      if (movedOld) fileio::Rename(old, live);
-      fileio::RemoveTree(tmp);
-      fileio::RemoveDir(stage);
-    }
+  if ((hadOld && !movedOld) || !fileio::Rename(tmp, live)) {
+    if (movedOld) fileio::Rename(old, live);
+    FinishSwap(k);
     fileio::SyncDir(kProfilesFolder);
     return fail("the new profile could not be put in place");
   }
   fileio::SyncDir(kProfilesFolder);
-  if (hadOld) {
-    CarryOver(old, live);
-    fileio::RemoveTree(old);
-  }
+  if (hadOld) RetireOld(old, live);
   fileio::RemoveDir(stage);
   fileio::RemoveDir(kStagingFolder);
   g_log.Write("\n==Game saved!");
