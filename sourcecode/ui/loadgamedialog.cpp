@@ -1,0 +1,61 @@
+#include "loadgamedialog.h"
+
+#include <QListWidget>
+
+#include "gameworld.h"
+#include "messagebox.h"
+#include "resource.h"
+#include "worldfiles.h"
+
+CLoadGameDialog::CLoadGameDialog(QWidget* parent) : TemplateDialog(IDD_LOADGAME, parent) {
+  Bind(IDOK, [this] { OnLoadSelected(); });
+  Bind(IDCANCEL, [this] { OnCancel(); });
+  Bind(IDC_DELETE_PROFILE, [this] { OnDeleteSelected(); });
+  FillList();
+}
+
+void CLoadGameDialog::FillList() {
+  auto* list = ControlAs<QListWidget>(IDC_PROFILE_LIST);
+  list->clear();
+  for (const std::string& name : ListProfiles()) list->addItem(QString::fromStdString(name));
+  profileListCount = list->count();
+  if (profileListCount == 0) {
+    CurrentServices().prompter->Inform("You can't load a profile, \nsince there are no saved profiles.",
+                                       PromptIcon::Information);
+    EndDialog(IDOK);
+    return;
+  }
+  if (g_world.profileDialogShown == 0) {
+    g_world.profileDialogShown = 1;
+    EnableControl(IDCANCEL, false);
+  }
+  list->setCurrentRow(0);
+}
+
+QString CLoadGameDialog::SelectedName() const {
+  QListWidgetItem* item = ControlAs<QListWidget>(IDC_PROFILE_LIST)->currentItem();
+  return item ? item->text() : QString();
+}
+
+void CLoadGameDialog::OnLoadSelected() {
+  const QString name = SelectedName();
+  if (name.isEmpty()) return;  // nothing chosen yet
+  g_world.LoadProfile(name.toUtf8().constData());
+  EndDialog(IDOK);
+}
+
+void CLoadGameDialog::OnDeleteSelected() {
+  Prompter& prompter = *CurrentServices().prompter;
+  if (profileListCount < 2) {
+    prompter.Inform("You can't delete this profile.\nAt least one profile must be present");
+    return;
+  }
+  if (prompter.Ask("Delete selected profile?", kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) !=
+      PromptAnswer::Yes)
+    return;
+  g_world.DeleteProfile(SelectedName().toUtf8().constData());
+  prompter.Inform("Profile deleted.", PromptIcon::Information);
+  FillList();
+}
+
+void CLoadGameDialog::OnCancel() { EndDialog(IDCANCEL); }

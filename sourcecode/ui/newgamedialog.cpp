@@ -1,0 +1,80 @@
+#include "newgamedialog.h"
+
+#include <QLineEdit>
+
+#include "gameworld.h"
+#include "loadgamedialog.h"
+#include "log.h"
+#include "messagebox.h"
+#include "resource.h"
+#include "textutil.h"
+
+static CLog g_log;
+
+bool IsValidNickname(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return tarnwick::IsPlainFolderName(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                     kNicknameSize - 1);
+}
+
+CNewGameDialog::CNewGameDialog(QWidget* parent) : TemplateDialog(IDD_NEWGAME, parent) {
+  Bind(IDOK, [this] { OnStartNewGame(); });
+  Bind(IDCANCEL, [this] { OnCancel(); });
+  Bind(IDC_LOAD_GAME, [this] { OnLoadGame(); });
+  Bind(IDC_EXIT_GAME, [this] { OnExitGame(); });
+  runLoadGameDialog = [parent] {
+    CLoadGameDialog dialog(parent);
+    dialog.Run();
+  };
+
+  if (g_world.profileDialogShown == 0) {
+    g_world.profileDialogShown = 1;
+    EnableControl(IDCANCEL, false);
+  }
+  if (g_world.CountProfiles() == 0) EnableControl(IDC_LOAD_GAME, false);
+  g_world.quitRequested = 0;
+}
+
+void CNewGameDialog::OnStartNewGame() {
+  Prompter& prompter = *CurrentServices().prompter;
+  const QString text = Text(IDC_NICKNAME_EDIT);
+  if (!IsValidNickname(text)) {
+    prompter.Inform("Error:\nInvalid nickname entered.");
+    return;
+  }
+  const QByteArray nickname = text.toUtf8();
+  if (g_world.ProfileExists(nickname.constData()) == 1 &&
+      prompter.Ask("A profile with this name already exists!\n\nOverwrite it?", kStandardCaption, PromptIcon::Warning,
+                   PromptButtons::YesNo) != PromptAnswer::Yes)
+    return;
+  tarnwick::CopyText(g_world.nickname, nickname.toStdString());
+  g_world.NewGame();
+  g_log.Write("\nCreating new game.");
+  if (g_world.quitRequested != 1) {
+    const SaveResult saved = g_world.SaveProfile(g_world.nickname);
+    if (!saved.ok)
+      prompter.Inform("Your new game could not be saved:\n" + saved.error +
+                          "\n\nYou can play on and try the Save Game command later.",
+                      PromptIcon::Warning);
+  }
+  g_log.Write("\nNew profile saved.");
+  g_world.newGameStarted = 1;
+  EndDialog(IDOK);
+}
+
+void CNewGameDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CNewGameDialog::OnLoadGame() {
+  g_world.profileDialogShown = 0;
+  g_world.newGameStarted = 0;
+  EndDialog(IDOK);
+  runLoadGameDialog();
+}
+
+void CNewGameDialog::OnExitGame() {
+  if (CurrentServices().prompter->Ask("Quit Tarnwick?", kStandardCaption, PromptIcon::Warning,
+                                      PromptButtons::YesNo) != PromptAnswer::Yes)
+    return;
+  g_world.quitRequested = 1;
+  EndDialog(IDOK);
+}

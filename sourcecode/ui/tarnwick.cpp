@@ -1,0 +1,34 @@
+// The program: the application object, the event-loop hook and main().
+#include <QApplication>
+
+#include "gameworld.h"
+#include "log.h"
+#include "messagebox.h"
+#include "services.h"
+#include "eventloophook.h"
+#include "tarnwickdlg.h"
+
+// Constructed before everything else of this file, destroyed after it.
+static CLog g_log;
+
+class CTarnwickApp {
+ public:
+  int InitInstance() {
+    CTarnwickDlg window;
+    EventLoopHook hook(&window);
+    qApp->installEventFilter(&hook);
+    if (window.OnInitDialog()) window.exec();
+    qApp->removeEventFilter(&hook);
+    return 0;
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  MessageBoxPrompter prompter;
+  ScopedServices services(nullptr, nullptr, &prompter);
+  CTarnwickApp app;
+  return app.InitInstance();
+}

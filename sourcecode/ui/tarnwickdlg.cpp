@@ -1,0 +1,430 @@
+#include "tarnwickdlg.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <random>
+
+#include "gameworld.h"
+#include "buyitemdialog.h"
+#include "loadgamedialog.h"
+#include "log.h"
+#include "messagebox.h"
+#include "newgamedialog.h"
+#include "resource.h"
+#include "sellitemdialog1.h"
+#include "settings.h"
+#include "standing.h"
+#include "textutil.h"
+#include "trading.h"
+
+static CLog g_log;
+
+namespace {
+QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+const int kMarketLists[] = {IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE};
+const int kInventoryLists[] = {IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE};
+}  // namespace
+
+CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
+  setObjectName(QStringLiteral("TarnwickMainWindow"));
+  QIcon icon;
+  for (int size : {16, 32, 48, 256}) icon.addPixmap(RenderArtwork(IDR_MAINFRAME, QSize(size, size)));
+  setWindowIcon(icon);
+
+  Bind(IDC_BUY, [this] { OnBuyItem(); });
+  Bind(IDC_SELL, [this] { OnSellItem(); });
+  Bind(IDC_PAUSE, [this] { OnPause(); });
+  // The close request goes to the Exit command (closeEvent); Escape and
+  // Enter do nothing here (keyPressEvent).
+  Bind(IDOK, [] {});
+  Bind(IDCANCEL, [] {});
+
+  connect(ControlAs<QComboBox>(IDC_LOCATION), &QComboBox::currentIndexChanged, this, [this] { RefreshMarketplace(); });
+  for (int id : kMarketLists)
+    connect(ControlAs<QListWidget>(id), &QListWidget::currentRowChanged, this, [this, id] { OnMarketSelection(id); });
+  for (int id : kInventoryLists)
+    connect(ControlAs<QListWidget>(id), &QListWidget::currentRowChanged, this,
+            [this, id] { OnInventorySelection(id); });
+}
+
+CTarnwickDlg::~CTarnwickDlg() = default;
+
+bool CTarnwickDlg::OnInitDialog() {
+  markers_.gameLocked = 1;
+  Services& services = CurrentServices();
+  // The clock counts from the program's start, so it varies little from run
+  // to run; the system's entropy makes every game's chance its own.
+  std::random_device entropy;
+  services.random->Seed(static_cast<std::uint32_t>(services.clock->NowMs()) ^ entropy());
+  LoadSettings();
+
+  const QSize pictureSize = Control(IDC_LOCATION_PICTURE)->size();
+  const int bitmaps[4] = {IDB_LOCATION0, IDB_LOCATION1, IDB_LOCATION2, IDB_LOCATION3};
+  for (int i = 0; i < 4; ++i) pictures_[i] = RenderArtwork(bitmaps[i], pictureSize, devicePixelRatioF());
+  otherPlaces_ = RenderArtwork(0, pictureSize, devicePixelRatioF());
+
+  ControlAs<QProgressBar>(IDC_CRIME_BAR)->setRange(0, 13);
+  ControlAs<QProgressBar>(IDC_HEALTH_BAR)->setRange(0, 100);
+  ControlAs<QProgressBar>(IDC_BANKRUPTCY_BAR)->setRange(0, 100);
+  ControlAs<QProgressBar>(IDC_UNITS_BAR)->setRange(0, kMaxUnitsCarried);
+
+  g_world.quitRequested = 0;
+  {
+    CNewGameDialog dialog(this);
+    dialog.Run();
+  }
+  if (g_world.quitRequested == 1) {
+    g_log.Write("\nForced exit...");
+    closed_ = true;
+    return false;
+  }
+  g_log.Write("\nInitializing game ...");
+  RefreshAll();
+
+  auto* slider = ControlAs<QSlider>(IDC_VOLUME_SLIDER);
+  slider->setRange(0, 100);
+  slider->setValue(100 - ini_Volume);
+  SetText(IDC_VOLUME_TEXT, QStringLiteral("Volume : %1%").arg(ini_Volume));
+
+  SetPowerupControls();
+  markers_.gameLocked = 0;
+  return true;
+}
+
+void CTarnwickDlg::BeforeDispatch(QEvent* event) {
+  UpdateEconomy();
+  if (event->type() == QEvent::KeyPress && event != lastKeyEvent_) {
+    // A key press travels from the focused control up to the window; it is
+    // one press.
+    lastKeyEvent_ = event;
+    RefreshInventory();
+  }
+}
+
+void CTarnwickDlg::UpdateEconomy() {
+  if (inTick_) return;
+  inTick_ = true;
+  Services& services = CurrentServices();
+  EconomyTick(g_world, services.clock->NowMs(), *services.random, markers_, view_);
+  if (view_.dayText[0]) SetTextIfChanged(IDC_DAY, QString::fromLatin1(view_.dayText));
+  if (!view_.news.empty()) SetNews(Q(view_.news.back()));  // each replaces the one before
+  if (view_.pricesMoved) {
+    const int selected = ControlAs<QListWidget>(IDC_MARKET_NAMES)->currentRow();
+    RefreshMarketplace();
+    SelectRow({IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE}, selected);
+  }
+  inTick_ = false;
+}
+
+void CTarnwickDlg::SetNews(const QString& text) { SetTextIfChanged(IDC_NEWS, text); }
+
+void CTarnwickDlg::RefreshAll() {
+  auto* box = ControlAs<QComboBox>(IDC_LOCATION);
+  {
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (int i = 0; i < g_world.locationCount; ++i) box->addItem(QString::fromUtf8(g_world.locations[i].name));
+    box->setCurrentIndex(0);
+  }
+  RefreshMarketplace();
+  SetNews(QStringLiteral("-"));
+  RefreshStatus();
+  RefreshInventory();
+}
+
+void CTarnwickDlg::RefreshStatus() {
+  const int rank = GetRank(g_world);
+  const int bankruptcy = BankruptcyPercent(g_world);
+  SetTextIfChanged(IDC_CASH, QStringLiteral("Cash : $%1").arg(g_world.cash));
+  SetTextIfChanged(IDC_BANK, QStringLiteral("Bank account : $%1").arg(g_world.bankBalance));
+  SetTextIfChanged(IDC_DEBT, QStringLiteral("Debt : $%1").arg(g_world.debt));
+  SetTextIfChanged(IDC_SCORE, QStringLiteral("Score : %1 points").arg(GetScore(g_world)));
+  SetTextIfChanged(IDC_RANK, QStringLiteral("Rank : %1 (%2)").arg(rank + 1).arg(QString::fromLatin1(RankName(rank))));
+  SetTextIfChanged(IDC_UNITS_TEXT, QStringLiteral("Inventory (%1/%2):").arg(g_world.unitsCarried).arg(kMaxUnitsCarried));
+  ControlAs<QProgressBar>(IDC_UNITS_BAR)->setValue(qBound(0, g_world.unitsCarried, kMaxUnitsCarried));
+  SetTextIfChanged(IDC_HEALTH_TEXT, QStringLiteral("Health (%1/100):").arg(g_world.health));
+  ControlAs<QProgressBar>(IDC_HEALTH_BAR)->setValue(qBound(0, g_world.health, 100));
+  SetTextIfChanged(IDC_BANKRUPTCY_TEXT, QStringLiteral("Bankruptcy (%1%):").arg(bankruptcy));
+  ControlAs<QProgressBar>(IDC_BANKRUPTCY_BAR)->setValue(qBound(0, bankruptcy, 100));
+  SetTextIfChanged(IDC_NICKNAME, QStringLiteral("Nickname : %1").arg(QString::fromUtf8(g_world.nickname)));
+}
+
+void CTarnwickDlg::SelectRow(std::initializer_list<int> lists, int row) {
+  for (int id : lists) {
+    auto* list = ControlAs<QListWidget>(id);
+    const QSignalBlocker quiet(list);
+    list->setCurrentRow(row);
+  }
+}
+
+void CTarnwickDlg::RefreshMarketplace() {
+  const int loc = ControlAs<QComboBox>(IDC_LOCATION)->currentIndex();
+  auto* names = ControlAs<QListWidget>(IDC_MARKET_NAMES);
+  auto* quantities = ControlAs<QListWidget>(IDC_MARKET_QTY);
+  auto* prices = ControlAs<QListWidget>(IDC_MARKET_PRICE);
+  const QSignalBlocker q1(names), q2(quantities), q3(prices);
+  const int previous = names->currentRow();
+  names->clear();
+  quantities->clear();
+  prices->clear();
+  if (loc < 0 || loc >= g_world.locationCount) return;
+
+  ControlAs<QLabel>(IDC_LOCATION_PICTURE)->setPixmap(loc < 4 ? pictures_[loc] : otherPlaces_);
+  g_world.currentLocation = loc;
+  const Location& location = g_world.locations[loc];
+  int s = previous;
+  if (s >= location.itemCount) s = location.itemCount - 1;
+  if (s < 0) s = 0;
+  for (int i = 0; i < location.itemCount; ++i) {
+    const ItemRecord& item = location.items[i];
+    names->addItem(QString::fromUtf8(item.name));
+    quantities->addItem(QString::number(item.quantity));
+    prices->addItem(QString::number(item.price));
+  }
+  if (location.itemCount > 0) {
+    names->setCurrentRow(s);
+    quantities->setCurrentRow(s);
+    prices->setCurrentRow(s);
+  }
+  ControlAs<QProgressBar>(IDC_CRIME_BAR)->setValue(qBound(0, location.crimeRating, 13));
+  SetTextIfChanged(IDC_CRIME_TEXT, QStringLiteral("Crime rating : %1").arg(location.crimeRating));
+  SetTextIfChanged(IDC_LOCATION_NAME, QString::fromUtf8(location.name));
+  ShowMarketHint(s, g_world.currentLocation);
+}
+
+void CTarnwickDlg::RefreshInventory() {
+  auto* names = ControlAs<QListWidget>(IDC_INV_NAMES);
+  auto* quantities = ControlAs<QListWidget>(IDC_INV_QTY);
+  auto* prices = ControlAs<QListWidget>(IDC_INV_PRICE);
+  const QSignalBlocker q1(names), q2(quantities), q3(prices);
+  int s = names->currentRow();
+  if (s < 0 || s >= g_world.inventoryCount) s = 0;
+  names->clear();
+  quantities->clear();
+  prices->clear();
+  for (int i = 0; i < g_world.inventoryCount; ++i) {
+    const ItemRecord& e = g_world.inventory[i];
+    names->addItem(QString::fromUtf8(e.name));
+    quantities->addItem(QString::number(e.quantity));
+    prices->addItem(QString::number(e.price));
+  }
+  ShowInventoryHint(s);
+  if (g_world.inventoryCount > 0) {
+    names->setCurrentRow(s);
+    quantities->setCurrentRow(s);
+    prices->setCurrentRow(s);
+  }
+}
+
+void CTarnwickDlg::ShowMarketHint(int line, int loc) {
+  const MarketHint hint = GetMarketHint(g_world, line, loc);
+  SetTextIfChanged(IDC_MARKET_DESCRIPTION, Q(hint.description));
+  Control(IDC_MARKET_DESCRIPTION)->setToolTip(Q(hint.description));  // the line may be too short for it
+  SetTextIfChanged(IDC_CHANCE, Q(hint.chance));
+}
+
+void CTarnwickDlg::ShowInventoryHint(int line) {
+  const QString hint = Q(GetInventoryHint(g_world, line));
+  SetTextIfChanged(IDC_INV_DESCRIPTION, hint);
+  Control(IDC_INV_DESCRIPTION)->setToolTip(hint);
+}
+
+void CTarnwickDlg::OnMarketSelection(int listId) {
+  auto* changed = ControlAs<QListWidget>(listId);
+  int a = changed->currentRow();
+  const int loc = ControlAs<QComboBox>(IDC_LOCATION)->currentIndex();
+  if (a < 0) {
+    SelectRow({IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE}, 0);
+    a = ControlAs<QListWidget>(IDC_MARKET_NAMES)->currentRow();
+  }
+  for (int id : kMarketLists)
+    if (id != listId) SelectRow({id}, a);
+  ShowMarketHint(a, loc);
+}
+
+void CTarnwickDlg::OnInventorySelection(int listId) {
+  int a = ControlAs<QListWidget>(listId)->currentRow();
+  if (a < 0) a = 0;
+  for (int id : kInventoryLists)
+    if (id != listId) SelectRow({id}, a);
+  ShowInventoryHint(a);
+}
+
+void CTarnwickDlg::OnBuyItem() {
+  Prompter& prompter = *CurrentServices().prompter;
+  if (BuyCommand(g_world, ControlAs<QListWidget>(IDC_MARKET_NAMES)->currentRow(), prompter)) {
+    CBuyItemDialog dialog(this);
+    dialog.Run();
+  }
+  RefreshMarketplace();
+  RefreshInventory();
+  RefreshStatus();
+  SelectRow({IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE}, 0);
+}
+
+void CTarnwickDlg::OnSellItem() {
+  Prompter& prompter = *CurrentServices().prompter;
+  if (SellCommand(g_world, ControlAs<QListWidget>(IDC_INV_NAMES)->currentRow(), prompter)) {
+    CSellItemDialog dialog(this);
+    dialog.Run();
+  }
+  RefreshMarketplace();
+  RefreshInventory();
+  RefreshStatus();
+  SelectRow({IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE}, 0);
+}
+
+void CTarnwickDlg::OnPause() {
+  Clock& clock = *CurrentServices().clock;
+  const int t0 = clock.NowMs();
+  CurrentServices().prompter->Inform("Game is paused.\nPress OK to continue...", PromptIcon::Information);
+  g_world.startClock = tarnwick::WrapAdd(g_world.startClock, tarnwick::WrapSub(clock.NowMs(), t0));
+}
+
+void CTarnwickDlg::AfterNewOrigin() {
+  RefreshAll();
+  SetPowerupControls();
+}
+
+void CTarnwickDlg::OnNewGame() {
+  if (CurrentServices().prompter->Ask("Start new game?\n(Current game will not be saved)", kStandardCaption,
+                                      PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
+    return;
+  markers_.gameLocked = 1;
+  g_world.quitRequested = 0;
+  g_world.newGameStarted = 0;
+  const int origin = g_world.originSerial;
+  {
+    CNewGameDialog dialog(this);
+    dialog.Run();
+  }
+  if (g_world.quitRequested == 1) {
+    markers_.gameLocked = 0;
+    CloseWindow();
+    return;
+  }
+  if (g_world.newGameStarted == 1) g_world.newGameStarted = 0;
+  if (g_world.originSerial != origin) AfterNewOrigin();  // a new game, or a profile loaded through the dialog
+  markers_.gameLocked = 0;
+}
+
+void CTarnwickDlg::OnLoadGame() {
+  if (CurrentServices().prompter->Ask("Abbandon current game and load a different one?\n(Current game will not be saved)",
+                                      kStandardCaption, PromptIcon::Question,
+                                      PromptButtons::OkCancel) != PromptAnswer::Ok)
+    return;
+  markers_.gameLocked = 1;
+  const int origin = g_world.originSerial;
+  {
+    CLoadGameDialog dialog(this);
+    dialog.Run();
+  }
+  if (g_world.quitRequested == 1) {
+    g_world.DeleteProfile(g_world.nickname);
+    g_log.Write("\nKilled : [%s]", g_world.nickname);
+    g_log.Write("\nForced exit...");
+    CloseWindow();
+  } else if (g_world.originSerial != origin) {
+    AfterNewOrigin();
+  }
+  markers_.gameLocked = 0;
+}
+
+void CTarnwickDlg::OnSaveGame() {
+  g_log.Write("\nSaving game for (%s) ... ", g_world.nickname);
+  const SaveResult saved = g_world.SaveProfile(g_world.nickname);
+  if (saved.ok)
+    CurrentServices().prompter->Inform(tarnwick::Format("Game saved for : %s", g_world.nickname),
+                                       PromptIcon::Information);
+  else
+    CurrentServices().prompter->Inform(
+        "The game could not be saved:\n" + saved.error + "\n\nYour last saved game is unchanged.", PromptIcon::Warning);
+  g_log.Write("done.");
+}
+
+bool CTarnwickDlg::SaveBeforeExit(bool announce) {
+  Prompter& prompter = *CurrentServices().prompter;
+  const SaveResult saved = g_world.SaveProfile(g_world.nickname);
+  if (saved.ok) {
+    if (announce) prompter.Inform("Current profile has been saved.", PromptIcon::Information);
+    return true;
+  }
+  return prompter.Ask("The game could not be saved:\n" + saved.error + "\n\nExit anyway?", kStandardCaption,
+                      PromptIcon::Warning, PromptButtons::YesNo) == PromptAnswer::Yes;
+}
+
+void CTarnwickDlg::OnExit() {
+  Prompter& prompter = *CurrentServices().prompter;
+  if (prompter.Ask("Exit game?", kStandardCaption, PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
+    return;
+  if (ini_AutoSaveProfile == 1) {
+    if (!SaveBeforeExit(false)) return;
+  } else if (prompter.Ask("Save current profile?", kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) ==
+             PromptAnswer::Yes) {
+    if (!SaveBeforeExit(true)) return;
+  }
+  CloseWindow();
+}
+
+void CTarnwickDlg::SetPowerupControls() {
+  EnableControl(IDC_ATHLETIC_LABEL, g_world.hasAthleticWear == 1);
+  EnableControl(IDC_BUY_ATHLETIC, g_world.hasAthleticWear != 1);
+  EnableControl(IDC_KEVLAR_LABEL, g_world.hasKevlarSuit == 1);
+  EnableControl(IDC_BUY_KEVLAR, g_world.hasKevlarSuit != 1);
+  EnableControl(IDC_MILITARY_LABEL, g_world.hasMilitaryWear == 1);
+  EnableControl(IDC_BUY_MILITARY, g_world.hasMilitaryWear != 1);
+}
+
+void CTarnwickDlg::OnCommand(int id) {
+  switch (id) {
+    case ID_GAME_NEWGAME:
+      OnNewGame();
+      break;
+    case ID_GAME_LOADGAME:
+      OnLoadGame();
+      break;
+    case ID_GAME_SAVEGAME:
+      OnSaveGame();
+      break;
+    case ID_GAME_EXIT:
+      OnExit();
+      break;
+    default:
+      break;
+  }
+}
+
+void CTarnwickDlg::CloseWindow() {
+  closed_ = true;
+  done(IDOK);
+}
+
+void CTarnwickDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter and Escape never close the window nor press one of its buttons.
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      TemplateDialog::keyPressEvent(event);
+  }
+}
+
+void CTarnwickDlg::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  OnExit();
+}
+
+void CTarnwickDlg::reject() {}

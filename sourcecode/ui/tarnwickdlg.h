@@ -1,0 +1,72 @@
+// The main window: location, marketplace and inventory panels, the player's
+// profile information, the news line, powerups, soundtrack and the menus.
+#pragma once
+
+#include <QPixmap>
+
+#include "economy.h"
+#include "templatedialog.h"
+
+class QEvent;
+
+class CTarnwickDlg : public TemplateDialog {
+  Q_OBJECT
+ public:
+  CTarnwickDlg();
+  ~CTarnwickDlg() override;
+
+  // Window initialisation: settings, pictures, the new game dialog, the
+  // first refresh. False when the player chose to quit (the window is then
+  // never shown).
+  bool OnInitDialog();
+
+  // The event-loop hook: runs before an event of this window or one of its
+  // controls is dispatched.
+  void BeforeDispatch(QEvent* event);
+
+  void UpdateEconomy();
+  void SetNews(const QString& text);
+  void RefreshAll();
+  void RefreshStatus();
+  void RefreshMarketplace();
+  void RefreshInventory();
+  void ShowMarketHint(int line, int loc);
+  void ShowInventoryHint(int line);
+  void OnMarketSelection(int listId);
+  void OnInventorySelection(int listId);
+
+  void OnBuyItem();
+  void OnSellItem();
+  void OnPause();
+  void OnNewGame();
+  void OnLoadGame();
+  void OnSaveGame();
+  void OnExit();
+
+  void SetPowerupControls();
+
+  EconomyMarkers& Markers() { return markers_; }
+  bool Closed() const { return closed_; }
+
+ protected:
+  void OnCommand(int id) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void CloseWindow();
+  // A profile was loaded or a game created while a dialog was open.
+  void AfterNewOrigin();
+  void SelectRow(std::initializer_list<int> lists, int row);
+  // Saves for the Exit command; false when the player would rather stay.
+  bool SaveBeforeExit(bool announce);
+
+  EconomyMarkers markers_;
+  EconomyView view_;
+  QPixmap pictures_[4];
+  QPixmap otherPlaces_;
+  bool inTick_ = false;
+  bool closed_ = false;
+  const QEvent* lastKeyEvent_ = nullptr;
+};

@@ -1,0 +1,249 @@
+#include "templatedialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSlider>
+#include <QSvgRenderer>
+
+#include "resource.h"
+
+// The artwork is compiled into this static library; register it once.
+static void InitArtwork() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(resources);
+    return true;
+  }();
+  (void)done;
+}
+
+DialogUnits DialogUnits::ForFont(const QFont& font) {
+  QFontMetrics fm(font);
+  const int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  DialogUnits u;
+  u.avgCharWidth = (width / 26 + 1) / 2;
+  u.charHeight = fm.height();
+  return u;
+}
+
+QPixmap RenderArtwork(int bitmap, QSize size, qreal devicePixelRatio) {
+  InitArtwork();
+  // Artwork 0 is the picture of any place beyond the first four.
+  QSvgRenderer renderer(bitmap == 0 ? QStringLiteral(":/art/location.svg") : QStringLiteral(":/art/%1.svg").arg(bitmap));
+  QPixmap pixmap(size * devicePixelRatio);
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  pixmap.fill(Qt::transparent);
+  if (renderer.isValid()) {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  }
+  return pixmap;
+}
+
+TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent) {
+  template_ = FindDialogTemplate(templateId);
+  if (template_) Build(*template_);
+}
+
+void TemplateDialog::Build(const DialogTemplate& t) {
+  QFont font = QApplication::font();
+  font.setPointSize(t.fontPoints);
+  setFont(font);
+  units_ = DialogUnits::ForFont(font);
+  setWindowTitle(QString::fromUtf8(t.caption));
+
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint;
+  if (t.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  setWindowFlags(flags);
+
+  int top = 0;
+  if (t.menu) {
+    menuBar_ = new QMenuBar(this);
+    QMenu* popup = nullptr;
+    for (const MenuItemTemplate& item : FindMenuTemplate(t.menu)) {
+      if (item.level == 0) {
+        const QString text = QString::fromUtf8(item.text ? item.text : "");
+        if (item.id == 0) {
+          popup = menuBar_->addMenu(text);
+        } else {
+          popup = nullptr;
+          QAction* action = menuBar_->addAction(text);
+          action->setEnabled(!(item.flags & kMenuGrayed));
+          const int id = item.id;
+          connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        }
+      } else if (popup) {
+        if (item.flags & kMenuSeparator) {
+          popup->addSeparator();
+        } else {
+          QAction* action = popup->addAction(QString::fromUtf8(item.text));
+          action->setEnabled(!(item.flags & kMenuGrayed));
+          const int id = item.id;
+          connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        }
+      }
+    }
+    menuBar_->adjustSize();
+    top = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, units_.X(t.cx), top);
+  }
+
+  for (const ControlTemplate& c : t.controls) {
+    const QString text = c.text ? QString::fromUtf8(c.text) : QString();
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case ControlKind::GroupBox: {
+        // The frame line runs through the middle of the caption, so the
+        // template's first row of controls sits clear below it.
+        auto* group = new QGroupBox(text, this);
+        group->setStyleSheet(QStringLiteral(
+            "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: %2px;"
+            " padding: 0 2px; }")
+                                 .arg(units_.charHeight / 2)
+                                 .arg(units_.X(3)));
+        w = group;
+        break;
+      }
+      case ControlKind::Static: {
+        auto* label = new QLabel(text, this);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        Qt::Alignment align = Qt::AlignTop;
+        align |= (c.style & kCenter) ? Qt::AlignHCenter : (c.style & kRight) ? Qt::AlignRight : Qt::AlignLeft;
+        label->setAlignment(align);
+        w = label;
+        break;
+      }
+      case ControlKind::Picture: {
+        auto* label = new QLabel(this);
+        label->setPixmap(RenderArtwork(c.bitmap, QSize(units_.X(c.cx), units_.Y(c.cy)), devicePixelRatioF()));
+        w = label;
+        break;
+      }
+      case ControlKind::PushButton:
+      case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(text, this);
+        button->setAutoDefault(false);
+        button->setDefault(c.kind == ControlKind::DefPushButton);
+        const int id = c.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { Press(id); });
+        w = button;
+        break;
+      }
+      case ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, this);
+        edit->setMaxLength(1024);
+        if (c.style & kDigitsOnly)
+          edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        w = edit;
+        break;
+      }
+      case ControlKind::ListBox: {
+        auto* list = new QListWidget(this);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        w = list;
+        break;
+      }
+      case ControlKind::ComboBox:
+        w = new QComboBox(this);
+        break;
+      case ControlKind::CheckBox:
+        w = new QCheckBox(text, this);
+        break;
+      case ControlKind::Progress: {
+        auto* bar = new QProgressBar(this);
+        bar->setTextVisible(false);
+        w = bar;
+        break;
+      }
+      case ControlKind::Slider: {
+        auto* slider = new QSlider((c.style & kVertical) ? Qt::Vertical : Qt::Horizontal, this);
+        slider->setTickPosition(QSlider::NoTicks);
+        w = slider;
+        break;
+      }
+    }
+    int height = units_.Y(c.cy);
+    if (c.kind == ControlKind::ComboBox) height = w->sizeHint().height();  // the template counts the drop-down
+    w->setGeometry(units_.X(c.x), top + units_.Y(c.y), units_.X(c.cx), height);
+    if (c.style & kDisabled) w->setEnabled(false);
+    if (c.id != kIdStatic) {
+      w->setObjectName(QStringLiteral("c%1").arg(c.id));
+      controls_.insert(c.id, w);
+    }
+  }
+  setFixedSize(units_.X(t.cx), top + units_.Y(t.cy));
+}
+
+void TemplateDialog::showEvent(QShowEvent* event) {
+  // A dialog without a visible window under it opens in the middle of the screen.
+  if ((!parentWidget() || !parentWidget()->isVisible()) && screen())
+    move(screen()->availableGeometry().center() - rect().center());
+  QDialog::showEvent(event);
+}
+
+void TemplateDialog::Bind(int id, std::function<void()> handler) { handlers_.insert(id, std::move(handler)); }
+
+void TemplateDialog::Press(int id) {
+  auto it = handlers_.find(id);
+  if (it != handlers_.end()) {
+    it.value()();
+    return;
+  }
+  if (id == IDOK) accept();
+  if (id == IDCANCEL) QDialog::reject();
+}
+
+void TemplateDialog::reject() {
+  // Escape and the close box: as the Cancel button, and nothing while the
+  // dialog's Cancel button is disabled (the player must choose).
+  if (QWidget* cancel = Control(IDCANCEL); cancel && !cancel->isEnabled()) return;
+  Press(IDCANCEL);
+}
+
+QString TemplateDialog::Text(int id) const {
+  QWidget* w = Control(id);
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title();
+  return {};
+}
+
+void TemplateDialog::SetText(int id, const QString& text) {
+  QWidget* w = Control(id);
+  if (auto* label = qobject_cast<QLabel*>(w))
+    label->setText(text);
+  else if (auto* edit = qobject_cast<QLineEdit*>(w))
+    edit->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w))
+    button->setText(text);
+}
+
+void TemplateDialog::SetTextIfChanged(int id, const QString& text) {
+  if (auto* label = qobject_cast<QLabel*>(Control(id))) {
+    if (label->text() != text) label->setText(text);
+    return;
+  }
+  SetText(id, text);
+}
+
+void TemplateDialog::EnableControl(int id, bool enabled) {
+  if (QWidget* w = Control(id)) w->setEnabled(enabled);
+}

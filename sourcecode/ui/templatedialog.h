@@ -1,0 +1,78 @@
+// A dialog built from its template: controls created at the template's
+// positions (dialog units turned into pixels from the dialog font), found by
+// id, with handlers bound by id.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QHash>
+#include <QPixmap>
+#include <functional>
+
+#include "dialogtemplate.h"
+
+class QMenuBar;
+
+// Pixels per dialog unit of a font: x = du * avgCharWidth / 4, y = du * height / 8.
+struct DialogUnits {
+  int avgCharWidth = 7;
+  int charHeight = 14;
+  int X(int du) const { return (du * avgCharWidth + 2) / 4; }
+  int Y(int du) const { return (du * charHeight + 4) / 8; }
+  static DialogUnits ForFont(const QFont& font);
+};
+
+// Renders artwork `bitmap` (res/art/<bitmap>.svg; 0 for res/art/location.svg)
+// at `size` logical pixels.
+QPixmap RenderArtwork(int bitmap, QSize size, qreal devicePixelRatio = 1.0);
+
+class TemplateDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TemplateDialog(int templateId, QWidget* parent = nullptr);
+
+  // The control of that id (nullptr when the template has none).
+  QWidget* Control(int id) const { return controls_.value(id, nullptr); }
+  template <typename T>
+  T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+
+  // Runs `handler` when button `id` is clicked. Binding IDCANCEL (2) also
+  // decides what Escape and the close box do.
+  void Bind(int id, std::function<void()> handler);
+  // Runs the handler bound to `id`, as a click would (tests drive dialogs so).
+  void Press(int id);
+
+  QString Text(int id) const;
+  void SetText(int id, const QString& text);
+  // Sets the text only when it differs (a label's repaint is not free).
+  void SetTextIfChanged(int id, const QString& text);
+  void EnableControl(int id, bool enabled);
+
+  const DialogUnits& Units() const { return units_; }
+  QMenuBar* MenuBar() const { return menuBar_; }
+
+  // Closes the dialog with a result, like ending a modal dialog. A dialog
+  // that ends while it opens (in its constructor) is never shown.
+  void EndDialog(int result) {
+    ended_ = true;
+    done(result);
+  }
+  // Runs the dialog modally, unless it already ended while opening.
+  int Run() { return ended_ ? result() : exec(); }
+
+ protected:
+  void reject() override;
+  void showEvent(QShowEvent* event) override;
+  // The template's menu (main window only); menu commands call OnCommand.
+  virtual void OnCommand(int /*id*/) {}
+
+ private:
+  void Build(const DialogTemplate& t);
+
+  const DialogTemplate* template_ = nullptr;
+  DialogUnits units_;
+  QMenuBar* menuBar_ = nullptr;
+  QHash<int, QWidget*> controls_;
+  QHash<int, std::function<void()>> handlers_;
+  bool ended_ = false;
+};
