@@ -198,6 +198,14 @@ void TemplateDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+std::function<int(TemplateDialog&)> TemplateDialog::modalRunner;
+
+int TemplateDialog::Run() {
+  if (ended_) return result();
+  if (modalRunner) return modalRunner(*this);
+  return exec();
+}
+
 void TemplateDialog::Bind(int id, std::function<void()> handler) { handlers_.insert(id, std::move(handler)); }
 
 void TemplateDialog::Press(int id) {

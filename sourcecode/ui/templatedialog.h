@@ -58,7 +58,10 @@ class TemplateDialog : public QDialog {
     done(result);
   }
   // Runs the dialog modally, unless it already ended while opening.
-  int Run() { return ended_ ? result() : exec(); }
+  int Run();
+  // When set, Run() hands the dialog to this function instead of running a
+  // modal loop: tests play the player's part there.
+  static std::function<int(TemplateDialog&)> modalRunner;
 
  protected:
   void reject() override;
