@@ -1,0 +1,369 @@
+// Benchmarks of the rules library: the economy tick (the call the main
+// window makes before nearly every event) and saving and loading a profile.
+//
+// The game's paths are relative and its log "Tarnwick.log" is opened in the
+// working folder as soon as the program starts, so the program moves into a
+// fresh folder under /tmp before anything else runs; the log and the
+// profiles land there, and the folder is removed at the end (set
+// TARNWICK_BENCH_KEEP=1 to keep it for a look at the log).
+//
+//   tarnwick_bench --benchmark_min_time=0.5
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "economy.h"
+#include "fileio.h"
+#include "gameworld.h"
+#include "services.h"
+
+// ---------------------------------------------------------------------------
+// Counting allocator: every global operator new of the process goes through
+// here, so a benchmark can prove that its timed loop allocates nothing.
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+
+[[gnu::noinline]] void* CountedAlloc(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n == 0 ? 1 : n);
+}
+
+[[gnu::noinline]] void* CountedAlignedAlloc(std::size_t n, std::align_val_t al) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t a = static_cast<std::size_t>(al);
+  const std::size_t size = (n == 0 ? 1 : n + a - 1) / a * a;  // aligned_alloc wants a multiple
+  return std::aligned_alloc(a, size);
+}
+
+// Out of line, so the compiler never pairs an inlined operator new with a
+// free() and warns about a mismatch that is not there.
+[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
+
+std::uint64_t Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (void* p = CountedAlloc(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  if (void* p = CountedAlloc(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void* operator new(std::size_t n, std::align_val_t al) {
+  if (void* p = CountedAlignedAlloc(n, al)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t al) {
+  if (void* p = CountedAlignedAlloc(n, al)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return CountedAlignedAlloc(n, al);
+}
+void* operator new[](std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return CountedAlignedAlloc(n, al);
+}
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+
+// ---------------------------------------------------------------------------
+// The working folder. The library's log is opened by its static objects, so
+// the move has to happen before them: a constructor with a priority runs
+// ahead of every ordinary static initialiser of the program.
+
+namespace {
+char g_workDir[] = "/tmp/tarnwick-bench-XXXXXX";
+
+__attribute__((constructor(101))) void EnterWorkFolder() {
+  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
+    std::perror("tarnwick_bench: cannot set up a working folder under /tmp");
+    std::_Exit(2);
+  }
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Services and the world.
+
+namespace {
+
+class FixedClock final : public Clock {
+ public:
+  int NowMs() override { return now; }
+  int now = 0;
+};
+
+// Answers every box without showing it, and counts them.
+class SilentPrompter final : public Prompter {
+ public:
+  void Inform(const std::string&, PromptIcon, const std::string&) override { ++boxes; }
+  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons buttons) override {
+    ++boxes;
+    return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
+  }
+  int boxes = 0;
+};
+
+constexpr const char* kLocationNames[kMaxLocations] = {
+    "Saltmarsh Docks", "Old Lantern Quarter", "Rustgate Yards", "Crown Heights",  "Fishmarket Row",
+    "The Sluice",      "Cannery Flats",       "Lighthouse Point", "Tanners Lane", "Gasworks Hill"};
+
+constexpr const char* kGoods[kMaxMarketItems] = {
+    "XMax NRG",         "Stolen Tinned Salmon", "Black-market Sugar", "Forged Bus Passes", "Bootleg Tapes",
+    "Copper Wire",      "Salvaged Brass",       "Stolen Tyres",       "Counterfeit Watches", "Smuggled Tobacco",
+    "Fake Perfume",     "Pirated Games",        "Hot Car Radios",     "Knock-off Trainers", "Untaxed Whisky",
+    "Lead Flashing",    "Stolen Bicycles",      "Fake Concert Tickets", "Cloned Phones",   "Grey-import Pills",
+    "Scrap Aluminium",  "Stolen Power Tools",   "Forged Permits",     "Contraband Coffee", "Bootleg Jeans",
+    "Lifted Car Parts", "Hooky Laptops",        "Dodgy Generators",   "Smuggled Spices",   "Stolen Paintings"};
+
+enum class PriceBounds {
+  Realistic,  // bounds and prices as the shipped data has them
+  Wide,       // prices far from both bounds, so a long run of drift never reaches one
+};
+
+// A world filled to every capacity the rules iterate over: 10 locations of
+// 30 items with names, descriptions and prices, and 15 inventory entries of
+// one unit each (the most a player can carry).
+std::unique_ptr<GameWorld> MakeFullWorld(PriceBounds bounds) {
+  auto w = std::make_unique<GameWorld>();
+  w->locationCount = kMaxLocations;
+  for (int i = 0; i < kMaxLocations; ++i) {
+    Location& loc = w->locations[i];
+    std::snprintf(loc.name, sizeof loc.name, "%s", kLocationNames[i]);
+    loc.itemCount = kMaxMarketItems;
+    loc.crimeRating = 3 + i % 7;
+    for (int j = 0; j < kMaxMarketItems; ++j) {
+      ItemRecord& item = loc.items[j];
+      std::snprintf(item.name, sizeof item.name, "%s", kGoods[j]);
+      std::snprintf(item.description, sizeof item.description,
+                    "Around %s everybody knows where to get %s cheap, and nobody asks where it came from.",
+                    loc.name, item.name);
+      item.quantity = 20 + (i * 7 + j * 13) % 130;
+      if (bounds == PriceBounds::Realistic) {
+        item.minPrice = 5 + (i * 3 + j * 11) % 200;
+        item.maxPrice = item.minPrice * 3 + 20;
+        item.price = (item.minPrice + item.maxPrice) / 2;
+      } else {
+        item.minPrice = 1;
+        item.maxPrice = 1'000'000'000;
+        item.price = 500'000'000 + i * 1000 + j;
+      }
+    }
+  }
+
+  w->inventoryCount = kMaxUnitsCarried;
+  for (int k = 0; k < kMaxUnitsCarried; ++k) {
+    const ItemRecord& m = w->locations[k % kMaxLocations].items[(k * 7) % kMaxMarketItems];
+    ItemRecord& e = w->inventory[k];
+    e = m;
+    e.quantity = 1;
+    e.minPrice = 0;  // as a purchase books it
+    e.maxPrice = 0;
+  }
+  w->unitsCarried = kMaxUnitsCarried;
+
+  std::snprintf(w->nickname, sizeof w->nickname, "Bench");
+  w->cash = 12'345;
+  w->bankBalance = 20'000;
+  w->debt = 4'000;
+  w->depositRate = 2;
+  w->loanRate = 5;
+  w->depositInterestCarry = 0.25f;
+  w->loanInterestCarry = 0.75f;
+  w->tradesWithLoss = 17;
+  w->tradesWithProfit = 42;
+  w->itemsSold = 310;
+  w->incidentCount = 6;
+  w->incidentsSolved = 4;
+  w->health = 85;
+  w->hasAthleticWear = 1;
+  w->loadCount = 2;
+  w->startClock = 1'000'000;
+  w->gameTimeBase = 2 * 3'600'000 + 123'000;  // day 2, whole seconds
+  return w;
+}
+
+// Skips the benchmark with a message built at run time, kept alive until the
+// report is printed.
+void Fail(benchmark::State& state, std::string message) {
+  static std::string kept;
+  kept = std::move(message);
+  state.SkipWithError(kept.c_str());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+// A tick inside a beat that was already handled: the main window's common
+// case, run before nearly every event. The clock moves within the same second
+// as markers.lastBeat, so the tick only keeps the day display current.
+// Goal: under 100 ns and no allocation (allocs_per_iter must be 0).
+static void BM_TickWithinBeat(benchmark::State& state) {
+  auto w = MakeFullWorld(PriceBounds::Realistic);
+  GameRandom random;
+  random.Seed(12345);
+  EconomyMarkers markers;
+  EconomyView view;
+
+  const int beatClock = w->startClock + 37'000;  // play beat 37
+  EconomyTick(*w, beatClock, random, markers, view);  // handles beat 37 once
+  if (markers.lastBeat != 37 || view.dayText[0] == '\0') {
+    Fail(state, "set-up: the first tick did not handle beat 37");
+    return;
+  }
+
+  int ms = 0;
+  const std::uint64_t before = Allocations();
+  for (auto _ : state) {
+    EconomyTick(*w, beatClock + ms, random, markers, view);
+    ms = (ms + 1) & 511;  // the clock moves, within the same second
+    benchmark::DoNotOptimize(view.dayText);
+    benchmark::ClobberMemory();
+  }
+  const std::uint64_t allocations = Allocations() - before;
+
+  state.counters["allocs_per_iter"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  if (allocations != 0)
+    Fail(state, "the tick within a handled beat allocated " + std::to_string(allocations) + " times");
+  else if (markers.lastBeat != 37 || !view.news.empty() || view.pricesMoved)
+    Fail(state, "a tick within a handled beat changed the world");
+}
+BENCHMARK(BM_TickWithinBeat);
+
+// A tick on a price beat: price drift over all 10 x 30 items with the real
+// generator, ten beats of interest, a bank-rate change and its message, and
+// the log lines. The clock steps ten beats per tick (10, 20, ... 3590, 0, 10,
+// ...), so every tick is a new price beat ten beats after the previous one,
+// as in play. (Alternating between two beats would make every other tick
+// credit 3590 beats of interest.) The world must not degenerate over a long
+// run: the bounds are wide so no price ever reaches one (no bound messages),
+// and the bank balance and the debt are put back before each tick, since
+// left alone they compound for hundreds of game hours until every tick moves
+// thousands of logged dollars. Goal: under 20 us.
+static void BM_TickPriceBeat(benchmark::State& state) {
+  auto w = MakeFullWorld(PriceBounds::Wide);
+  GameRandom random;
+  random.Seed(12345);
+  EconomyMarkers markers;
+  EconomyView view;
+
+  int beat = 10;
+  EconomyTick(*w, w->startClock + beat * 1000, random, markers, view);
+  if (markers.lastBeat != beat || !view.pricesMoved) {
+    Fail(state, "set-up: the first tick was not a price beat");
+    return;
+  }
+
+  std::uint64_t newsLines = 0;
+  std::uint64_t missedBeats = 0;
+  const std::uint64_t before = Allocations();
+  for (auto _ : state) {
+    beat = beat == 3590 ? 0 : beat + 10;
+    w->bankBalance = 20'000;
+    w->debt = 4'000;
+    EconomyTick(*w, w->startClock + beat * 1000, random, markers, view);
+    newsLines += view.news.size();
+    missedBeats += view.pricesMoved ? 0 : 1;
+    benchmark::DoNotOptimize(w->locations[0].items[0].price);
+    benchmark::ClobberMemory();
+  }
+  const std::uint64_t allocations = Allocations() - before;
+
+  const auto ticks = static_cast<std::uint64_t>(state.iterations());
+  state.counters["allocs_per_iter"] = static_cast<double>(allocations) / static_cast<double>(ticks);
+  if (missedBeats != 0)
+    Fail(state, std::to_string(missedBeats) + " ticks moved no prices");
+  else if (newsLines != ticks)  // only the bank-rate message, never a bound message
+    Fail(state, "prices reached a bound: " + std::to_string(newsLines - ticks) + " bound messages");
+}
+BENCHMARK(BM_TickPriceBeat)->Unit(benchmark::kMicrosecond);
+
+// SaveProfile followed by LoadProfile of a full world (10 x 30 items, 15
+// inventory entries), replacing the profile saved by the previous iteration
+// as the Save Game command does. durable:1 flushes every file and folder to
+// the disk (fsync), durable:0 leaves that to the system. Measured in real
+// time, since a flush waits without using the processor.
+// Goal: under 2 ms without the disk flush (durable:0).
+static void BM_SaveLoadProfile(benchmark::State& state) {
+  const bool durable = state.range(0) != 0;
+  namespace fileio = tarnwick::fileio;
+  fileio::SetDurable(durable);
+  FixedClock clock;
+  clock.now = 5'000'000;
+  SilentPrompter prompter;
+  ScopedServices services(&clock, nullptr, &prompter);
+
+  auto w = MakeFullWorld(PriceBounds::Realistic);
+  const char* const nickname = "Bench";
+  SaveResult first = w->SaveProfile(nickname);  // the profile every iteration replaces
+  if (!first.ok) {
+    Fail(state, "set-up save failed: " + first.error);
+    fileio::SetDurable(true);
+    return;
+  }
+
+  for (auto _ : state) {
+    SaveResult saved = w->SaveProfile(nickname);
+    if (!saved.ok) {
+      Fail(state, "save failed: " + saved.error);
+      break;
+    }
+    w->quitRequested = 0;
+    w->LoadProfile(nickname);
+    if (w->quitRequested != 0 || prompter.boxes != 0) {
+      Fail(state, "the load refused the profile it had just saved");
+      break;
+    }
+    if (w->locationCount != kMaxLocations || w->inventoryCount != kMaxUnitsCarried ||
+        w->unitsCarried != kMaxUnitsCarried) {
+      Fail(state, "the load did not give back the full world");
+      break;
+    }
+  }
+  fileio::SetDurable(true);
+}
+BENCHMARK(BM_SaveLoadProfile)->ArgName("durable")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::fprintf(stderr, "working folder: %s\n", g_workDir);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const char* keep = std::getenv("TARNWICK_BENCH_KEEP");
+  if (!keep || std::string(keep) != "1") {
+    // The log stays open until the program ends; on Linux it can be unlinked
+    // while open.
+    std::error_code ec;
+    std::filesystem::current_path("/tmp", ec);
+    std::filesystem::remove_all(g_workDir, ec);
+  }
+  return 0;
+}
