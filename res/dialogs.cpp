@@ -218,10 +218,10 @@ constexpr ControlTemplate kAboutControls[] = {
      "(c) 2026 the Tarnwick developers\n"
      "https://tarnwick.example/\n"
      "\n"
-     "Soundtrack:\n"
-     "Harbour Lights - tarnwick.example/hl\n"
-     "Low Tide - tarnwick.example/lt\n"
-     "The Quaymen - tarnwick.example/qm",
+     "Soundtrack by Low Tide Syndicate:\n"
+     "Rain On The Cargo Cranes\n"
+     "Midnight Tally At Pier Nine\n"
+     "Last Call At The Lamplight",
      85, 21, 142, 73, kMultiline, 0},
     {IDOK, K::DefPushButton, "OK", 179, 102, 50, 14, kStyleNone, 0},
 };
