@@ -53,6 +53,24 @@ QPixmap RenderArtwork(int bitmap, QSize size, qreal devicePixelRatio) {
   return pixmap;
 }
 
+namespace {
+QString WrapWords(const QString& text, const QFontMetrics& fm, int width) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+      lines << line;
+      line = word;
+    } else {
+      line = candidate;
+    }
+  }
+  if (!line.isEmpty()) lines << line;
+  return lines.join(QLatin1Char('\n'));
+}
+}  // namespace
+
 TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent) {
   template_ = FindDialogTemplate(templateId);
   if (template_) Build(*template_);
@@ -138,6 +156,11 @@ void TemplateDialog::Build(const DialogTemplate& t) {
       case ControlKind::PushButton:
       case ControlKind::DefPushButton: {
         auto* button = new QPushButton(text, this);
+        if (c.style & kMultiline) {
+          // Buttons do not wrap by themselves: break the words onto lines.
+          button->setProperty("templateText", text);
+          button->setText(WrapWords(text, QFontMetrics(font), units_.X(c.cx) - units_.X(4)));
+        }
         button->setAutoDefault(false);
         button->setDefault(c.kind == ControlKind::DefPushButton);
         const int id = c.id;
@@ -229,7 +252,10 @@ QString TemplateDialog::Text(int id) const {
   QWidget* w = Control(id);
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    const QVariant original = button->property("templateText");
+    return original.isValid() ? original.toString() : button->text();
+  }
   if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title();
   return {};
 }
