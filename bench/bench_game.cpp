@@ -96,11 +96,14 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 // ahead of every ordinary static initialiser of the program.
 
 namespace {
-char g_workDir[] = "/tmp/tarnwick-bench-XXXXXX";
+// Under $TMPDIR (default /tmp): TMPDIR=/dev/shm measures without the disk.
+char g_workDir[4096];
 
 __attribute__((constructor(101))) void EnterWorkFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::snprintf(g_workDir, sizeof g_workDir, "%s/tarnwick-bench-XXXXXX", base && *base ? base : "/tmp");
   if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
-    std::perror("tarnwick_bench: cannot set up a working folder under /tmp");
+    std::perror("tarnwick_bench: cannot set up a working folder");
     std::_Exit(2);
   }
 }

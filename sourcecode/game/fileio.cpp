@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
+#include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
+#define O_CLOEXEC 0
 #else
-#include <fcntl.h>
 #include <unistd.h>
+#define O_BINARY 0
 #endif
 
 namespace fs = std::filesystem;
@@ -62,34 +65,63 @@ bool Counted(F&& op) {
   return op();
 }
 
-bool SyncFile(std::FILE* f) {
-  if (!g_durable) return true;
+// Plain file descriptors: no stdio buffer, no extra system calls.
 #ifdef _WIN32
-  return _commit(_fileno(f)) == 0;
+int OpenRaw(const char* path, int flags, int mode) { return _open(path, flags, mode); }
+long long ReadRaw(int fd, char* buffer, unsigned size) { return _read(fd, buffer, size); }
+long long WriteRaw(int fd, const char* data, unsigned size) { return _write(fd, data, size); }
+int CloseRaw(int fd) { return _close(fd); }
+bool SyncRaw(int fd) { return !g_durable || _commit(fd) == 0; }
 #else
-  return ::fsync(fileno(f)) == 0;
+int OpenRaw(const char* path, int flags, int mode) { return ::open(path, flags, mode); }
+long long ReadRaw(int fd, char* buffer, unsigned size) {
+  ssize_t n;
+  do n = ::read(fd, buffer, size);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+long long WriteRaw(int fd, const char* data, unsigned size) {
+  ssize_t n;
+  do n = ::write(fd, data, size);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+int CloseRaw(int fd) { return ::close(fd); }
+bool SyncRaw(int fd) { return !g_durable || ::fsync(fd) == 0; }
 #endif
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const unsigned chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<unsigned>(data.size());
+    const long long n = WriteRaw(fd, data.data(), chunk);
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace
 
 ReadStatus ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return ReadStatus::Missing;
+  const int fd = OpenRaw(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC, 0);
+  if (fd < 0) return ReadStatus::Missing;
   char buffer[8192];
   ReadStatus status = ReadStatus::Ok;
   for (;;) {
-    std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
+    const auto got = ReadRaw(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      status = ReadStatus::Error;
+      break;
+    }
     if (got == 0) break;
-    if (out.size() + got > maxBytes) {
+    if (out.size() + static_cast<std::size_t>(got) > maxBytes) {
       status = ReadStatus::TooLarge;
       break;
     }
-    out.append(buffer, got);
+    out.append(buffer, static_cast<std::size_t>(got));
   }
-  if (status == ReadStatus::Ok && std::ferror(f)) status = ReadStatus::Error;
-  std::fclose(f);
+  CloseRaw(fd);
   if (status != ReadStatus::Ok) out.clear();
   return status;
 }
@@ -125,12 +157,19 @@ bool ListSubfolders(const std::string& path, std::vector<std::string>& names) {
   return true;
 }
 
-bool ListEntries(const std::string& path, std::vector<std::string>& names) {
+bool ListEntries(const std::string& path, std::vector<std::string>& names, std::vector<bool>* isFolder) {
   names.clear();
+  if (isFolder) isFolder->clear();
   std::error_code ec;
   fs::directory_iterator it(path, ec);
   if (ec) return false;
-  for (const fs::directory_entry& entry : it) names.push_back(entry.path().filename().string());
+  for (const fs::directory_entry& entry : it) {
+    names.push_back(entry.path().filename().string());
+    if (isFolder) {
+      std::error_code typeError;
+      isFolder->push_back(entry.is_directory(typeError) && !entry.is_symlink(typeError));
+    }
+  }
   return true;
 }
 
@@ -145,21 +184,19 @@ bool MakeDir(const std::string& path) {
 bool WriteFileAtomic(const std::string& path, std::string_view data) {
   const std::string temp = path + ".tmp";
   const Step step = NextOperation();
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
+  const int fd = OpenRaw(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
   if (step != Step::Go) {
     // A write that breaks off half-way, as on a full disk or a crash.
-    std::fwrite(data.data(), 1, data.size() / 2, f);
-    std::fflush(f);
+    WriteAll(fd, data.substr(0, data.size() / 2));
     if (step == Step::Crash) CrashNow();
-    std::fclose(f);
+    CloseRaw(fd);
     std::remove(temp.c_str());
     return false;
   }
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = Counted([&] { return SyncFile(f); }) && ok;
-  ok = std::fclose(f) == 0 && ok;
+  bool ok = WriteAll(fd, data);
+  ok = Counted([&] { return SyncRaw(fd); }) && ok;
+  ok = CloseRaw(fd) == 0 && ok;
   if (ok) ok = Rename(temp, path);
   if (!ok) std::remove(temp.c_str());
   return ok;

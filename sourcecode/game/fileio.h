@@ -23,8 +23,9 @@ bool Exists(const std::string& path);
 // system lists them. False when the folder cannot be listed.
 bool ListSubfolders(const std::string& path, std::vector<std::string>& names);
 
-// Names of every entry of `path` (files and folders, not "." or "..").
-bool ListEntries(const std::string& path, std::vector<std::string>& names);
+// Names of every entry of `path` (files and folders, not "." or ".."), and
+// for each whether it is a folder (when `isFolder` is given).
+bool ListEntries(const std::string& path, std::vector<std::string>& names, std::vector<bool>* isFolder = nullptr);
 
 // Creates a folder; an existing folder counts as success.
 bool MakeDir(const std::string& path);

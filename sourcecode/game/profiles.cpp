@@ -34,27 +34,25 @@ namespace {
 std::string LivePath(const std::string& k) { return std::string(kProfilesFolder) + "/" + k; }
 std::string StagePath(const std::string& k) { return std::string(kStagingFolder) + "/" + k; }
 
-// Moves every entry of `from` that `to` lacks into `to`, folder by folder.
-// False when something could not be moved.
-bool CarryOver(const std::string& from, const std::string& to) {
+// Moves what the old profile `from` holds beyond the new one `to` (stray
+// files, folders of locations no longer listed) into it and removes what the
+// new save replaced, folder by folder. True when `from` is gone; otherwise it
+// stays, with what is left, for the next try.
+bool MergeLeftovers(const std::string& from, const std::string& to) {
   std::vector<std::string> names;
-  if (!fileio::ListEntries(from, names)) return false;
+  std::vector<bool> folders;
+  if (!fileio::ListEntries(from, names, &folders)) return false;
   bool ok = true;
-  for (const std::string& name : names) {
-    const std::string source = from + "/" + name, target = to + "/" + name;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string source = from + "/" + names[i], target = to + "/" + names[i];
     if (!fileio::Exists(target))
       ok = fileio::Rename(source, target) && ok;
-    else if (fileio::IsDirectory(source) && fileio::IsDirectory(target))
-      ok = CarryOver(source, target) && ok;
+    else if (folders[i] && fileio::IsDirectory(target))
+      ok = MergeLeftovers(source, target) && ok;
+    else
+      ok = (folders[i] ? fileio::RemoveTree(source) : fileio::RemoveFile(source)) && ok;
   }
-  return ok;
-}
-
-// Moves what the old profile held beyond the new files into the new one and
-// removes the old one; if anything could not be moved, the old folder stays
-// for the next try.
-void RetireOld(const std::string& old, const std::string& live) {
-  if (CarryOver(old, live)) fileio::RemoveTree(old);
+  return ok && fileio::RemoveDir(from);
 }
 
 // Brings profile K to a whole state after a save that was cut short. The
@@ -73,7 +71,7 @@ void FinishSwap(const std::string& k) {
     if (entry != "old") fileio::RemoveTree(stage + "/" + entry);
   if (fileio::IsDirectory(old)) {
     if (fileio::IsDirectory(live))
-      RetireOld(old, live);
+      MergeLeftovers(old, live);
     else
       fileio::Rename(old, live);
     fileio::SyncDir(kProfilesFolder);
@@ -177,7 +175,7 @@ SaveResult GameWorld::SaveProfile(const char* name) {
     return fail("the new profile could not be put in place");
   }
   fileio::SyncDir(kProfilesFolder);
-  if (hadOld) RetireOld(old, live);
+  if (hadOld) MergeLeftovers(old, live);
   fileio::RemoveDir(stage);
   fileio::RemoveDir(kStagingFolder);
   g_log.Write("\n==Game saved!");
