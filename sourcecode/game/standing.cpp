@@ -32,3 +32,24 @@ int BankruptcyPercent(const Player& p) {
   if (money == 0) return 100;
   return tarnwick::ClampToInt(std::int64_t{p.debt} * 100 / money);
 }
+
+StatisticsTexts GetStatisticsTexts(const Player& p) {
+  using tarnwick::Format;
+  // 64-bit: no saved counter, however large, can overflow a percentage.
+  const std::int64_t trades = std::int64_t{p.tradesWithLoss} + p.tradesWithProfit;
+  const std::int64_t d = trades == 0 ? 1 : trades;
+  const std::int64_t profitPercent = std::int64_t{p.tradesWithProfit} * 100 / d;
+  const std::int64_t lossPercent = std::int64_t{p.tradesWithLoss} * 100 / d;
+  const std::int64_t e = p.incidentCount == 0 ? 1 : p.incidentCount;
+  const std::int64_t solvedPercent = std::int64_t{p.incidentsSolved} * 100 / e;
+  StatisticsTexts t;
+  t.totalTrades = Format("%lld", static_cast<long long>(trades));
+  t.itemsSold = Format("%d", p.itemsSold);
+  t.withProfit = Format("%d (%lld%%)", p.tradesWithProfit, static_cast<long long>(profitPercent));
+  t.withLoss = Format("%d (%lld%%)", p.tradesWithLoss, static_cast<long long>(lossPercent));
+  t.incidents = Format("%d", p.incidentCount);
+  t.solved = Format("%d (%lld%%)", p.incidentsSolved, static_cast<long long>(solvedPercent));
+  t.loadCount = Format("%d ( -%lld score points )", p.loadCount, static_cast<long long>(std::int64_t{p.loadCount} * 5));
+  t.efficiency = Format("%lld%%", static_cast<long long>((profitPercent + solvedPercent) / 2));
+  return t;
+}

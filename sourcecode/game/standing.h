@@ -1,6 +1,8 @@
 // The player's standing: score, rank and how close the debt is to bankruptcy.
 #pragma once
 
+#include <string>
+
 #include "gameworld.h"
 
 inline constexpr int kRankCount = 5;
@@ -12,3 +14,9 @@ int GetRank(const Player& p);
 const char* RankName(int rankIndex);
 // debt * 100 / (cash + bank), or 100 when there is no money at all.
 int BankruptcyPercent(const Player& p);
+
+// The eight figures of the statistics dialog, as it shows them.
+struct StatisticsTexts {
+  std::string totalTrades, itemsSold, withProfit, withLoss, incidents, solved, loadCount, efficiency;
+};
+StatisticsTexts GetStatisticsTexts(const Player& p);

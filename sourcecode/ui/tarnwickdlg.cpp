@@ -5,12 +5,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <random>
 
 #include "gameworld.h"
+#include "aboutdlg.h"
 #include "buyitemdialog.h"
 #include "loadgamedialog.h"
 #include "log.h"
@@ -19,6 +21,8 @@
 #include "resource.h"
 #include "sellitemdialog1.h"
 #include "settings.h"
+#include "settingsdialog.h"
+#include "statisticsdialog.h"
 #include "standing.h"
 #include "textutil.h"
 #include "trading.h"
@@ -395,6 +399,22 @@ void CTarnwickDlg::OnCommand(int id) {
     case ID_GAME_EXIT:
       OnExit();
       break;
+    case ID_GAME_SETTINGS: {
+      CSettingsDialog dialog(this);
+      dialog.Run();
+      break;
+    }
+    case ID_STATISTICS_VIEW: {
+      CStatisticsDialog dialog(this);
+      dialog.Run();
+      break;
+    }
+    case ID_HELP_ABOUT:
+    case IDM_ABOUTBOX: {
+      CAboutDlg dialog(this);
+      dialog.Run();
+      break;
+    }
     default:
       break;
   }
@@ -405,7 +425,23 @@ void CTarnwickDlg::CloseWindow() {
   done(IDOK);
 }
 
+void CTarnwickDlg::ShowSystemMenu(const QPoint& globalPos) {
+  // The window's system menu, with the about entry the game adds to it.
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("Mi&nimize"), this, [this] { showMinimized(); });
+  menu.addAction(QStringLiteral("&Close\tAlt+F4"), this, [this] { close(); });
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("&About Tarnwick..."), this, [this] { OnCommand(IDM_ABOUTBOX); });
+  menu.exec(globalPos);
+}
+
+void CTarnwickDlg::contextMenuEvent(QContextMenuEvent* event) { ShowSystemMenu(event->globalPos()); }
+
 void CTarnwickDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
+    ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+    return;
+  }
   // Enter and Escape never close the window nor press one of its buttons.
   switch (event->key()) {
     case Qt::Key_Return:

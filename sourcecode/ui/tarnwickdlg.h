@@ -51,11 +51,14 @@ class CTarnwickDlg : public TemplateDialog {
  protected:
   void OnCommand(int id) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
  private:
   void CloseWindow();
+  // The system menu (right click on the window or Alt+Space).
+  void ShowSystemMenu(const QPoint& globalPos);
   // A profile was loaded or a game created while a dialog was open.
   void AfterNewOrigin();
   void SelectRow(std::initializer_list<int> lists, int row);

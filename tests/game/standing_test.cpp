@@ -79,4 +79,35 @@ TEST(Standing, BankruptcyPercent) {
   }
 }
 
+TEST(Standing, StatisticsFigures) {
+  struct Case {
+    int profit, loss, incidents, solved, loads;
+    StatisticsTexts expected;
+  } cases[] = {
+      {0, 0, 0, 0, 0, {"0", "0", "0 (0%)", "0 (0%)", "0", "0 (0%)", "0 ( -0 score points )", "0%"}},
+      {3, 4, 0, 0, 3, {"7", "0", "3 (42%)", "4 (57%)", "0", "0 (0%)", "3 ( -15 score points )", "21%"}},
+      {1, 0, 2, 1, 0, {"1", "0", "1 (100%)", "0 (0%)", "2", "1 (50%)", "0 ( -0 score points )", "75%"}},
+      {INT_MAX, INT_MAX, 0, 0, INT_MAX,
+       {"4294967294", "0", "2147483647 (50%)", "2147483647 (50%)", "0", "0 (0%)",
+        "2147483647 ( -10737418235 score points )", "25%"}},
+  };
+  for (const Case& c : cases) {
+    Player p{};
+    p.tradesWithProfit = c.profit;
+    p.tradesWithLoss = c.loss;
+    p.incidentCount = c.incidents;
+    p.incidentsSolved = c.solved;
+    p.loadCount = c.loads;
+    const StatisticsTexts t = GetStatisticsTexts(p);
+    EXPECT_EQ(t.totalTrades, c.expected.totalTrades);
+    EXPECT_EQ(t.itemsSold, c.expected.itemsSold);
+    EXPECT_EQ(t.withProfit, c.expected.withProfit);
+    EXPECT_EQ(t.withLoss, c.expected.withLoss);
+    EXPECT_EQ(t.incidents, c.expected.incidents);
+    EXPECT_EQ(t.solved, c.expected.solved);
+    EXPECT_EQ(t.loadCount, c.expected.loadCount);
+    EXPECT_EQ(t.efficiency, c.expected.efficiency);
+  }
+}
+
 }  // namespace
