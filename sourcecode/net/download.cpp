@@ -1,0 +1,259 @@
+#include "download.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+namespace tarnwick::net {
+
+namespace {
+
+// libcurl's global set-up, once per process (thread-safe through the static).
+bool GlobalInit() {
+  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ok;
+}
+
+class HeaderList {
+ public:
+  HeaderList() = default;
+  ~HeaderList() { curl_slist_free_all(list_); }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  bool Add(const char* line) {
+    curl_slist* next = curl_slist_append(list_, line);
+    if (!next) return false;
+    list_ = next;
+    return true;
+  }
+  curl_slist* Get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+// The options every transfer shares. False when one of them was refused;
+// the transfer must not run then (it could go beyond the bounds).
+bool ApplyBounds(CURL* curl, const std::string& url, const std::string& agent, const Limits& limits) {
+  bool ok = true;
+  auto set = [&ok](CURLcode rc) { ok = ok && rc == CURLE_OK; };
+  set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
+  set(curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str()));
+  set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, limits.connectTimeoutMs)));
+  set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs)));
+  set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, limits.maxRedirects > 0 ? 1L : 0L));
+  set(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, std::max(0L, limits.maxRedirects)));
+  set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+  return ok;
+}
+
+long ResponseCode(CURL* curl) {
+  long status = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+  return status;
+}
+
+bool Is2xx(long status) { return status >= 200 && status <= 299; }
+
+// Where a download's body goes: the file, created at the first byte of a 2xx
+// answer, written in pieces of at most kReadPieceBytes, cut at the cap.
+struct FileSink {
+  CURL* curl = nullptr;
+  const std::string* fileName = nullptr;
+  std::size_t cap = kMaxBodyBytes;
+  std::FILE* file = nullptr;
+  std::size_t written = 0;
+  bool openFailed = false;
+
+  bool Open() {
+    if (file) return true;
+    if (openFailed) return false;
+    file = std::fopen(fileName->c_str(), "wb");
+    openFailed = file == nullptr;
+    return file != nullptr;
+  }
+  // False when the data could not all be flushed to the file.
+  bool Close() {
+    if (!file) return false;
+    const bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    return std::fclose(file) == 0 && ok;
+  }
+};
+
+// Returning fewer bytes than were handed over ends the transfer with a
+// write error.
+std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<FileSink*>(user);
+  const std::size_t total = size * count;
+  if (!sink->file) {
+    if (!Is2xx(ResponseCode(sink->curl))) return 0;  // not an answer to keep
+    if (!sink->Open()) return 0;
+  }
+  std::size_t done = 0;
+  while (done < total) {
+    if (sink->written >= sink->cap) return done;  // too long: keep the first `cap` bytes
+    const std::size_t piece = std::min({kReadPieceBytes, total - done, sink->cap - sink->written});
+    if (std::fwrite(data + done, 1, piece, sink->file) != piece) return done;
+    done += piece;
+    sink->written += piece;
+  }
+  return total;
+}
+
+// A POST's answer body: counted and dropped, cut at the cap.
+struct DiscardSink {
+  std::size_t cap = kMaxBodyBytes;
+  std::size_t received = 0;
+};
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<DiscardSink*>(user);
+  const std::size_t total = size * count;
+  if (total > sink->cap - sink->received) {
+    const std::size_t taken = sink->cap - sink->received;
+    sink->received = sink->cap;
+    return taken;
+  }
+  sink->received += total;
+  return total;
+}
+
+PostOutcome ClassifyFailure(CURL* curl, CURLcode rc, long status) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return PostOutcome::NoNetwork;
+    case CURLE_COULDNT_CONNECT: {
+      long osErrno = 0;
+      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
+      if (osErrno == ECONNREFUSED) return PostOutcome::Refused;
+      if (osErrno == ETIMEDOUT) return PostOutcome::Timeout;
+      return PostOutcome::NoNetwork;
+    }
+    case CURLE_OPERATION_TIMEDOUT:
+      return PostOutcome::Timeout;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+      return PostOutcome::SecureConnection;
+    default:
+      // A complete status line arrived before things went wrong.
+      return status >= 100 && !(status >= 300 && status <= 399) ? PostOutcome::HttpStatus
+                                                                  : PostOutcome::Failed;
+  }
+}
+
+}  // namespace
+
+std::string AgentName() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return "Agent" + std::to_string(static_cast<long>(ms.count()));
+}
+
+InternetHandle::InternetHandle(std::string agentName) : agent_(std::move(agentName)) {
+  if (GlobalInit()) curl_ = curl_easy_init();
+}
+
+InternetHandle::~InternetHandle() {
+  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
+
+int downloadFile(const std::string& url, const std::string& fileName, const Limits& limits) {
+  InternetHandle handle(AgentName());
+  if (!handle.IsOpen()) return kCannotOpenHandle;
+  return fetchUrl(handle, url, fileName, limits);
+}
+
+int fetchUrl(InternetHandle& handle, const std::string& url, const std::string& fileName,
+             const Limits& limits) {
+  CURL* curl = static_cast<CURL*>(handle.Native());
+  if (!curl) return kCannotOpenHandle;
+  curl_easy_reset(curl);
+
+  HeaderList headers;
+  FileSink sink;
+  sink.curl = curl;
+  sink.fileName = &fileName;
+  sink.cap = limits.maxBodyBytes;
+  bool ok = ApplyBounds(curl, url, handle.Agent(), limits) && headers.Add("Accept: */*") &&
+            headers.Add("Pragma: no-cache") && headers.Add("Cache-Control: no-cache");
+  ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  if (!ok) return kCannotOpenHandle;
+
+  const CURLcode rc = curl_easy_perform(curl);
+  const long status = ResponseCode(curl);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);  // `headers` dies with this call
+
+  if (!Is2xx(status)) return kCannotOpenAddress;  // the file was never opened
+  // A 2xx answer with an empty body, or one that failed before its first
+  // byte, still replaces the file: it holds what was read (nothing).
+  if (!sink.Open()) return kReadFailed;
+  const bool closed = sink.Close();
+  return rc == CURLE_OK && closed ? kDownloadComplete : kReadFailed;
+}
+
+PostResult PostJson(const std::string& url, const std::string& json, const Limits& limits) {
+  PostResult result;
+  if (!GlobalInit()) {
+    result.detail = "the HTTP client could not be set up";
+    return result;
+  }
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    result.detail = "the HTTP client could not be set up";
+    return result;
+  }
+  const std::string agent = AgentName();
+  HeaderList headers;
+  DiscardSink sink;
+  sink.cap = limits.maxBodyBytes;
+  bool ok = ApplyBounds(curl, url, agent, limits) &&
+            headers.Add("Content-Type: application/json; charset=utf-8") && headers.Add("Accept: */*") &&
+            headers.Add("Expect:");
+  ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json.data()) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size())) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL)) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  if (!ok) {
+    curl_easy_cleanup(curl);
+    result.detail = "the HTTP client refused the transfer settings";
+    return result;
+  }
+
+  const CURLcode rc = curl_easy_perform(curl);
+  result.httpStatus = ResponseCode(curl);
+  if (Is2xx(result.httpStatus)) {
+    // The status line is the server's verdict; trouble with the rest of the
+    // answer (too long, broken off) does not undo it.
+    result.outcome = PostOutcome::Accepted;
+  } else if (rc == CURLE_OK) {
+    result.outcome = PostOutcome::HttpStatus;
+  } else {
+    result.outcome = ClassifyFailure(curl, rc, result.httpStatus);
+    result.detail = curl_easy_strerror(rc);
+  }
+  curl_easy_cleanup(curl);
+  return result;
+}
+
+}  // namespace tarnwick::net

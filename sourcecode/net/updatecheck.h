@@ -1,0 +1,136 @@
+// The game's online services: the update check at start-up, the address of
+// the local manual, and the submission of the player's statistics to the
+// online ranking. Everything runs on the calling (user-interface) thread and
+// blocks it for at most the transfer bounds of download.h (about 15 s).
+//
+// Statistics submission protocol (version 1)
+// -------------------------------------------
+// Request: one HTTPS POST to tarnwick::build::submitStatisticsUrl (the CMake
+// cache variable TARNWICK_SUBMIT_STATISTICS_URL), with the headers
+//   Content-Type: application/json; charset=utf-8
+//   User-Agent: Agent<milliseconds>
+// and as body one JSON object in UTF-8, on one line, fields in this order:
+//   "version"          string  the game's version, "1.0.03"
+//   "nickname"         string  the player's nickname (JSON-escaped; bytes that
+//                              are not UTF-8 become U+FFFD)
+//   "score"            number  the score (0 or more)
+//   "rank"             number  the rank as shown, 1 .. 5
+//   "rankName"         string  "punk dealer", "pro dealer", "street boss",
+//                              "area boss" or "lord"
+//   "totalTrades"      number  trades with profit + trades with loss
+//   "itemsSold"        number
+//   "tradesWithProfit" number
+//   "tradesWithLoss"   number
+//   "incidents"        number  incidents met
+//   "incidentsSolved"  number
+//   "loadCount"        number  loads of the profile (each costs 5 points)
+//   "efficiency"       number  percent: (profit % of trades + solved % of
+//                              incidents) / 2, integer divisions, as the
+//                              statistics dialog shows it
+// Example:
+//   {"version":"1.0.03","nickname":"Jo \"Knife\"","score":1200,"rank":1,
+//    "rankName":"punk dealer","totalTrades":0,"itemsSold":0,
+//    "tradesWithProfit":0,"tradesWithLoss":0,"incidents":0,
+//    "incidentsSolved":0,"loadCount":0,"efficiency":0}
+// Answer: any 2xx status means the submission was accepted; any other status
+// means it was refused. The answer's body is ignored (and read up to 64 KiB).
+// The server is expected to identify players by nickname and to keep what it
+// accepts; the game sends nothing else and stores nothing about the result.
+// Bounds: as the update check (connect timeout 5 s, 15 s in all, at most 3
+// redirects that keep the POST, http/https only, certificates checked).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "download.h"
+#include "gameworld.h"
+#include "services.h"
+
+namespace tarnwick::net {
+
+// The version this build is; the update check compares the answer with it.
+inline constexpr const char* kGameVersion = "1.0.03";
+// The update check's answer, in the working folder; left on disk.
+inline constexpr const char* kUpdateAnswerFile = "tarnwick.tmp";
+// The longest first word of an answer that is looked at.
+inline constexpr std::size_t kMaxAnswerWord = 1023;
+
+// ---- Update check ----------------------------------------------------------
+
+// The first whitespace-delimited word of `text` (at most kMaxAnswerWord
+// characters; a longer word is cut), or "" when there is none. Whitespace is
+// space, tab, line feed, carriage return, vertical tab and form feed.
+std::string FirstWord(std::string_view text);
+
+// The first word of file `path` (read up to kMaxBodyBytes + kMaxAnswerWord
+// bytes), or "" when the file is missing, unreadable or holds no word.
+std::string FirstWordOfFile(const std::string& path);
+
+// The text of the update box: three lines, the last being downloadPageUrl
+// after a blank line.
+std::string UpdateAvailableText(const std::string& downloadPageUrl);
+
+// The check at the end of the start-up, with the built-in addresses. Never
+// fails; the start-up goes on whatever happens.
+void RunUpdateCheck(Prompter& prompter);
+// The same against any address and within any bounds:
+//  1. nothing at all unless ini_UpdateCheck is 1;
+//  2. downloadFile(url, "tarnwick.tmp") (its result is not looked at: a
+//     failed download leaves an earlier answer in place);
+//  3. the first word of "tarnwick.tmp": "1.0.03" exactly logs
+//     "[UPDATECHECK] Game is up to date!"; no file or no word does nothing;
+//     any other word shows the update box (plain, OK only, standard caption).
+void RunUpdateCheck(Prompter& prompter, const std::string& url, const std::string& downloadPageUrl,
+                    const Limits& limits);
+
+// ---- Manual ----------------------------------------------------------------
+
+// "file://<workingDirectory>/manual/manual.html", the directory inserted as
+// it stands.
+std::string ManualAddress(const std::string& workingDirectory);
+// The same with the current working directory (up to 2048 characters).
+std::string ManualAddress();
+
+// ---- Statistics submission -------------------------------------------------
+
+// The eight figures of the statistics dialog (and the percentages behind
+// them), computed without overflow. D = totalTrades or 1 when it is 0,
+// profitPercent = tradesWithProfit * 100 / D, lossPercent likewise,
+// E = incidents or 1 when 0, solvedPercent = incidentsSolved * 100 / E,
+// efficiency = (profitPercent + solvedPercent) / 2.
+struct StatisticsFigures {
+  long long totalTrades = 0;
+  long long itemsSold = 0;
+  long long tradesWithProfit = 0;
+  long long profitPercent = 0;
+  long long tradesWithLoss = 0;
+  long long lossPercent = 0;
+  long long incidents = 0;
+  long long incidentsSolved = 0;
+  long long solvedPercent = 0;
+  long long loadCount = 0;
+  long long loadPenalty = 0;  // loadCount * 5 score points
+  long long efficiency = 0;
+};
+StatisticsFigures ComputeStatistics(const Player& player);
+
+// `text` as a JSON string literal, quotes included. Valid UTF-8 is kept;
+// a byte that does not belong to a valid sequence becomes \ufffd.
+std::string JsonString(std::string_view text);
+
+// The submission document of the protocol above.
+std::string StatisticsJson(const GameWorld& world);
+
+// The box texts after a submission.
+std::string SubmitResultText(const PostResult& result);
+
+// Posts StatisticsJson(world) to `url` within `limits`, logs the outcome and
+// tells the player: an information box when it was accepted, a warning box
+// with the reason otherwise (standard caption). Returns whether it was
+// accepted.
+bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& prompter,
+                      const Limits& limits = {});
+
+}  // namespace tarnwick::net
