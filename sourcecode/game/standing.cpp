@@ -33,23 +33,36 @@ int BankruptcyPercent(const Player& p) {
   return tarnwick::ClampToInt(std::int64_t{p.debt} * 100 / money);
 }
 
+StatisticsFigures ComputeStatistics(const Player& p) {
+  StatisticsFigures f;
+  f.tradesWithProfit = p.tradesWithProfit;
+  f.tradesWithLoss = p.tradesWithLoss;
+  f.totalTrades = f.tradesWithProfit + f.tradesWithLoss;
+  f.itemsSold = p.itemsSold;
+  f.incidents = p.incidentCount;
+  f.incidentsSolved = p.incidentsSolved;
+  f.loadCount = p.loadCount;
+  f.loadPenalty = f.loadCount * 5;
+  const long long d = f.totalTrades == 0 ? 1 : f.totalTrades;
+  const long long e = f.incidents == 0 ? 1 : f.incidents;
+  f.profitPercent = f.tradesWithProfit * 100 / d;
+  f.lossPercent = f.tradesWithLoss * 100 / d;
+  f.solvedPercent = f.incidentsSolved * 100 / e;
+  f.efficiency = (f.profitPercent + f.solvedPercent) / 2;
+  return f;
+}
+
 StatisticsTexts GetStatisticsTexts(const Player& p) {
   using tarnwick::Format;
-  // 64-bit: no saved counter, however large, can overflow a percentage.
-  const std::int64_t trades = std::int64_t{p.tradesWithLoss} + p.tradesWithProfit;
-  const std::int64_t d = trades == 0 ? 1 : trades;
-  const std::int64_t profitPercent = std::int64_t{p.tradesWithProfit} * 100 / d;
-  const std::int64_t lossPercent = std::int64_t{p.tradesWithLoss} * 100 / d;
-  const std::int64_t e = p.incidentCount == 0 ? 1 : p.incidentCount;
-  const std::int64_t solvedPercent = std::int64_t{p.incidentsSolved} * 100 / e;
+  const StatisticsFigures f = ComputeStatistics(p);
   StatisticsTexts t;
-  t.totalTrades = Format("%lld", static_cast<long long>(trades));
-  t.itemsSold = Format("%d", p.itemsSold);
-  t.withProfit = Format("%d (%lld%%)", p.tradesWithProfit, static_cast<long long>(profitPercent));
-  t.withLoss = Format("%d (%lld%%)", p.tradesWithLoss, static_cast<long long>(lossPercent));
-  t.incidents = Format("%d", p.incidentCount);
-  t.solved = Format("%d (%lld%%)", p.incidentsSolved, static_cast<long long>(solvedPercent));
-  t.loadCount = Format("%d ( -%lld score points )", p.loadCount, static_cast<long long>(std::int64_t{p.loadCount} * 5));
-  t.efficiency = Format("%lld%%", static_cast<long long>((profitPercent + solvedPercent) / 2));
+  t.totalTrades = Format("%lld", f.totalTrades);
+  t.itemsSold = Format("%lld", f.itemsSold);
+  t.withProfit = Format("%lld (%lld%%)", f.tradesWithProfit, f.profitPercent);
+  t.withLoss = Format("%lld (%lld%%)", f.tradesWithLoss, f.lossPercent);
+  t.incidents = Format("%lld", f.incidents);
+  t.solved = Format("%lld (%lld%%)", f.incidentsSolved, f.solvedPercent);
+  t.loadCount = Format("%lld ( -%lld score points )", f.loadCount, f.loadPenalty);
+  t.efficiency = Format("%lld%%", f.efficiency);
   return t;
 }

@@ -15,6 +15,25 @@ const char* RankName(int rankIndex);
 // debt * 100 / (cash + bank), or 100 when there is no money at all.
 int BankruptcyPercent(const Player& p);
 
+// The player's record as the statistics show it; percentages are integer
+// divisions by the trades (or incidents), or by 1 when there are none.
+struct StatisticsFigures {
+  long long totalTrades = 0;
+  long long itemsSold = 0;
+  long long tradesWithProfit = 0;
+  long long profitPercent = 0;
+  long long tradesWithLoss = 0;
+  long long lossPercent = 0;
+  long long incidents = 0;
+  long long incidentsSolved = 0;
+  long long solvedPercent = 0;
+  long long loadCount = 0;
+  long long loadPenalty = 0;  // loadCount * 5 score points
+  long long efficiency = 0;
+};
+// 64-bit throughout: no saved counter, however large, can overflow it.
+StatisticsFigures ComputeStatistics(const Player& p);
+
 // The eight figures of the statistics dialog, as it shows them.
 struct StatisticsTexts {
   std::string totalTrades, itemsSold, withProfit, withLoss, incidents, solved, loadCount, efficiency;

@@ -134,24 +134,6 @@ std::string ManualAddress() {
 
 // ---- Statistics submission -------------------------------------------------
 
-StatisticsFigures ComputeStatistics(const Player& player) {
-  StatisticsFigures f;
-  f.tradesWithProfit = player.tradesWithProfit;
-  f.tradesWithLoss = player.tradesWithLoss;
-  f.totalTrades = f.tradesWithProfit + f.tradesWithLoss;
-  f.itemsSold = player.itemsSold;
-  f.incidents = player.incidentCount;
-  f.incidentsSolved = player.incidentsSolved;
-  f.loadCount = player.loadCount;
-  f.loadPenalty = f.loadCount * 5;
-  const long long d = f.totalTrades == 0 ? 1 : f.totalTrades;
-  const long long e = f.incidents == 0 ? 1 : f.incidents;
-  f.profitPercent = f.tradesWithProfit * 100 / d;
-  f.lossPercent = f.tradesWithLoss * 100 / d;
-  f.solvedPercent = f.incidentsSolved * 100 / e;
-  f.efficiency = (f.profitPercent + f.solvedPercent) / 2;
-  return f;
-}
 
 std::string JsonString(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";

@@ -46,6 +46,7 @@
 
 #include "download.h"
 #include "gameworld.h"
+#include "standing.h"
 #include "services.h"
 
 namespace tarnwick::net {
@@ -94,27 +95,6 @@ std::string ManualAddress(const std::string& workingDirectory);
 std::string ManualAddress();
 
 // ---- Statistics submission -------------------------------------------------
-
-// The eight figures of the statistics dialog (and the percentages behind
-// them), computed without overflow. D = totalTrades or 1 when it is 0,
-// profitPercent = tradesWithProfit * 100 / D, lossPercent likewise,
-// E = incidents or 1 when 0, solvedPercent = incidentsSolved * 100 / E,
-// efficiency = (profitPercent + solvedPercent) / 2.
-struct StatisticsFigures {
-  long long totalTrades = 0;
-  long long itemsSold = 0;
-  long long tradesWithProfit = 0;
-  long long profitPercent = 0;
-  long long tradesWithLoss = 0;
-  long long lossPercent = 0;
-  long long incidents = 0;
-  long long incidentsSolved = 0;
-  long long solvedPercent = 0;
-  long long loadCount = 0;
-  long long loadPenalty = 0;  // loadCount * 5 score points
-  long long efficiency = 0;
-};
-StatisticsFigures ComputeStatistics(const Player& player);
 
 // `text` as a JSON string literal, quotes included. Valid UTF-8 is kept;
 // a byte that does not belong to a valid sequence becomes \ufffd.

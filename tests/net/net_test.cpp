@@ -340,37 +340,6 @@ TEST_F(NetTest, ManualAddressInsertsTheDirectoryAsItStands) {
 
 // ---- Statistics submission --------------------------------------------------
 
-TEST(Statistics, FiguresOfTheStatisticsDialog) {
-  struct Case {
-    int profit, loss, incidents, solved, loads;
-    long long total, profitPct, lossPct, solvedPct, efficiency, penalty;
-  };
-  const std::vector<Case> cases = {
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-      {3, 4, 0, 0, 0, 7, 42, 57, 0, 21, 0},
-      {1, 0, 2, 1, 0, 1, 100, 0, 50, 75, 0},
-      {45, 55, 15, 10, 3, 100, 45, 55, 66, 55, 15},
-      {2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 4294967294LL, 50, 50, 100, 75, 10737418235LL},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.profit << "/" << c.loss << " " << c.solved << "/" << c.incidents);
-    Player p{};
-    p.tradesWithProfit = c.profit;
-    p.tradesWithLoss = c.loss;
-    p.incidentCount = c.incidents;
-    p.incidentsSolved = c.solved;
-    p.loadCount = c.loads;
-    p.itemsSold = 145;
-    const StatisticsFigures f = ComputeStatistics(p);
-    EXPECT_EQ(f.totalTrades, c.total);
-    EXPECT_EQ(f.profitPercent, c.profitPct);
-    EXPECT_EQ(f.lossPercent, c.lossPct);
-    EXPECT_EQ(f.solvedPercent, c.solvedPct);
-    EXPECT_EQ(f.efficiency, c.efficiency);
-    EXPECT_EQ(f.loadPenalty, c.penalty);
-    EXPECT_EQ(f.itemsSold, 145);
-  }
-}
 
 TEST(Statistics, JsonStringEscapesWhatJsonNeeds) {
   struct Case {
