@@ -1,0 +1,121 @@
+#include "bank.h"
+
+#include <cstdint>
+
+#include "log.h"
+#include "services.h"
+#include "textutil.h"
+#include "trading.h"
+
+static CLog g_log;
+
+namespace {
+
+const char* const kInvalidAmount = "Error:\nInvalid amound entered.";
+
+// The typed amount, or 0 after the invalid-amount box (for any amount below 1).
+int ReadAmount(std::string_view text, Prompter& p) {
+  const int a = ParseTypedNumber(text);
+  if (a <= 0) {
+    p.Inform(kInvalidAmount, PromptIcon::None);
+    return 0;
+  }
+  return a;
+}
+
+}  // namespace
+
+AccountTexts GetAccountTexts(const GameWorld& w) {
+  return {tarnwick::Format("Available balance: $%d", w.bankBalance),
+          tarnwick::Format("Loan amount: $%d", w.debt),
+          tarnwick::Format("Available cash: $%d", w.cash),
+          tarnwick::Format("Interest rate for deposits : %d%%", w.depositRate),
+          tarnwick::Format("Interest rate for loans : %d%%", w.loanRate),
+          w.debt != 0,
+          w.bankBalance != 0};
+}
+
+bool Deposit(GameWorld& w, std::string_view amountText, Prompter& p) {
+  const int a = ReadAmount(amountText, p);
+  if (a == 0) return false;
+  if (a > w.cash) {
+    p.Inform(tarnwick::Format("Error:\nYou can't deposit more then your available cash balance.\nYou can deposit "
+                              "up to $%d",
+                              w.cash),
+             PromptIcon::None);
+    return false;
+  }
+  w.cash -= a;  // 0 < a <= cash
+  w.bankBalance = tarnwick::SatAdd(w.bankBalance, a);
+  p.Inform(tarnwick::Format("You have succesfully deposited $%d to your bank account.", a), PromptIcon::Information);
+  return true;
+}
+
+bool Withdraw(GameWorld& w, std::string_view amountText, Prompter& p) {
+  const int a = ReadAmount(amountText, p);
+  if (a == 0) return false;
+  if (a > w.bankBalance) {
+    p.Inform(tarnwick::Format("Error:\nYou can't withdraw more then your available account balance.\nYou can "
+                              "withdraw up to $%d.\n\nTip: If you need more money, you can request a loan.",
+                              w.bankBalance),
+             PromptIcon::None);
+    return false;
+  }
+  w.cash = tarnwick::SatAdd(w.cash, a);
+  w.bankBalance -= a;  // 0 < a <= bankBalance
+  p.Inform(tarnwick::Format("You have succesfully withdrawn $%d from your bank account.", a),
+           PromptIcon::Information);
+  return true;
+}
+
+bool RequestLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
+  int a = ReadAmount(amountText, p);
+  if (a == 0) return false;
+  // Worked in 64 bits: the division truncates toward zero as in 32 bits, and
+  // no sum of the three amounts can overflow.
+  const std::int64_t loanLimit = 2 * ((std::int64_t{w.cash} + w.bankBalance) / 2 - w.debt);
+  if (loanLimit < 1) {
+    p.Inform(
+        "Warning:\nYour total debt, can't be more the half your available money (cash + bank account).\nYou can't "
+        "request a loan at this time.",
+        PromptIcon::Information);
+    return false;
+  }
+  if (a > loanLimit) {
+    a = static_cast<int>(loanLimit);  // 1 <= loanLimit < a, so it fits
+    p.Inform(tarnwick::Format("Warning:\nYour total debt, can't be more the half your available money (cash + bank "
+                              "account).\nA loan of only $%d was granted to you.",
+                              a),
+             PromptIcon::Information);
+  }
+  w.debt = tarnwick::SatAdd(w.debt, a);
+  w.bankBalance = tarnwick::SatAdd(w.bankBalance, a);
+  p.Inform(
+      "Congratulations!\nYou have received your requested loan.\n\nWarning : If your debt amount will equal your "
+      "total available money,\nyou will go bankrupt and loose the game.\n\nYou can track this in the bankruptcy "
+      "indicator, on the main screen.",
+      PromptIcon::Information);
+  return true;
+}
+
+bool PayLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
+  // The debt is looked at before the amount.
+  if (w.debt == 0) {
+    p.Inform("You don't have any debts to pay off.", PromptIcon::None);
+    return false;
+  }
+  int a = ReadAmount(amountText, p);
+  if (a == 0) return false;
+  if (a > w.bankBalance) {
+    p.Inform(tarnwick::Format("Error:\nYou don't have enough money in your bank account.\nYou can pay off, up to "
+                              "$%d from your loan.",
+                              w.bankBalance),
+             PromptIcon::None);
+    return false;
+  }
+  if (a > w.debt) a = w.debt;
+  w.debt = tarnwick::ClampToInt(std::int64_t{w.debt} - a);
+  w.bankBalance = tarnwick::ClampToInt(std::int64_t{w.bankBalance} - a);
+  p.Inform(tarnwick::Format("You have succesfully paid off $%d from your loan.", a), PromptIcon::Information);
+  return true;
+}

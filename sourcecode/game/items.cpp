@@ -1,0 +1,175 @@
+#include "items.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "buildconfig.h"
+#include "log.h"
+#include "services.h"
+#include "textutil.h"
+
+static CLog g_log;
+
+namespace {
+
+struct HealthItem {
+  const char* name;
+  int gain;
+  const char* used;  // the confirmation, as shown
+};
+
+constexpr HealthItem kHealthItems[] = {
+    {"XMax NRG", 2, "You have used one [XMax NRG] and gained +2% health"},
+    {"X400 Steroids", 5, "You have used one [X400 Steroids] and gained +5% health"},
+    {"Xetonine", 20, "You have used one [Xetonine] and gained +20% health"},
+};
+
+const char* const kNoRowSelected =
+    "No item selected.\nPlease select an item to use, from your inventory.\n\nYou can use the following "
+    "items:\nXMax NRG   +2% health\nX400 Steroids   +5% health\nXetonine   +20% health";
+const char* const kNotUsable =
+    "You can't use this item.\n\nYou can use the following items:\nXMax NRG   +2% health\nX400 Steroids   +5% "
+    "health\nXetonine   +20% health";
+
+// A marketplace entry holding this many units or more never takes a used unit.
+constexpr int kNoStock = 9999;
+
+struct PowerupRow {
+  int price;
+  const char* question;
+  const char* explanation;
+};
+
+constexpr PowerupRow kPowerups[] = {
+    {500, "Purchase : X2005 Athletic Wear for $500?",
+     "Buy the X2005 Athletic Wear to obtain a higher body performance.\nIt can help you run faster, thanks to the "
+     "material it's made from."},
+    {1500, "Purchase : Kevlar Suit for $1500?",
+     "The Kevlar suit, protects your body against damage from all kinds of weapons.\nIt can reduce damage in a "
+     "fight, by 50%."},
+    {4000, "Purchase : Y34 Military Wear for $4000?",
+     "The Y34 Military Wear, protects your body against damage, and\nhelps you inflict higher damage in fights."},
+};
+
+const PowerupRow& RowOf(Powerup which) {
+  switch (which) {
+    case Powerup::AthleticWear:
+      return kPowerups[0];
+    case Powerup::KevlarSuit:
+      return kPowerups[1];
+    case Powerup::MilitaryWear:
+      break;
+  }
+  return kPowerups[2];
+}
+
+int Limit(int count, int capacity) { return count < 0 ? 0 : (count > capacity ? capacity : count); }
+
+bool SameName(const char* a, const char* b) { return std::strncmp(a, b, kNameSize) == 0; }
+
+const HealthItem* FindHealthItem(const char* name) {
+  for (const HealthItem& h : kHealthItems)
+    if (SameName(name, h.name)) return &h;
+  return nullptr;
+}
+
+// The marketplace entry named `name` with the fewest units below kNoStock,
+// walking the locations and their entries in order; the first of equal
+// minima wins. nullptr when there is none.
+ItemRecord* FewestInStock(GameWorld& w, const char* name) {
+  ItemRecord* best = nullptr;
+  int bestQuantity = kNoStock;
+  const int locations = Limit(w.locationCount, kMaxLocations);
+  for (int l = 0; l < locations; ++l) {
+    Location& loc = w.locations[l];
+    const int count = Limit(loc.itemCount, kMaxMarketItems);
+    for (int j = 0; j < count; ++j) {
+      ItemRecord& m = loc.items[j];
+      if (SameName(m.name, name) && m.quantity < bestQuantity) {
+        best = &m;
+        bestQuantity = m.quantity;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bool UseItem(GameWorld& w, int selectedRow, Prompter& p) {
+  const int count = Limit(w.inventoryCount, kMaxInventory);
+  const bool selected = selectedRow >= 0 && selectedRow < count;
+  w.sellSelection = selected ? selectedRow : -1;
+  if (!selected) {
+    p.Inform(kNoRowSelected, PromptIcon::None);
+    return false;
+  }
+  ItemRecord& e = w.inventory[selectedRow];
+  const HealthItem* item = FindHealthItem(e.name);
+  if (!item) {
+    p.Inform(kNotUsable, PromptIcon::None);
+    return false;
+  }
+  if (w.health >= 100) {
+    p.Inform("Your health is at 100%\nThere is no need to use this item now.", PromptIcon::None);
+    return false;
+  }
+
+  ItemRecord* market = FewestInStock(w, e.name);
+  if (!market) {
+    p.Inform(std::string("Error No : TK-001 occured.\nPlease report it to : ") + tarnwick::build::supportAddress,
+             PromptIcon::None);
+    g_log.Write("\n[ERROR : TK-001] minqty == 9999");
+  }
+
+  e.quantity = tarnwick::SatAdd(e.quantity, -1);
+  if (market) ++market->quantity;  // below 9999, so no overflow
+  w.unitsCarried = tarnwick::SatAdd(w.unitsCarried, -1);
+  w.health = tarnwick::SatAdd(w.health, item->gain);
+  // Names the full gain even when the cap below cuts it.
+  p.Inform(item->used, PromptIcon::Information);
+
+  if (e.quantity == 0) {
+    for (int k = selectedRow; k + 1 < count; ++k) w.inventory[k] = w.inventory[k + 1];
+    w.inventoryCount = count - 1;
+  }
+  if (w.health > 100) w.health = 100;
+  return true;
+}
+
+int& OwnedFlag(GameWorld& w, Powerup which) {
+  switch (which) {
+    case Powerup::AthleticWear:
+      return w.hasAthleticWear;
+    case Powerup::KevlarSuit:
+      return w.hasKevlarSuit;
+    case Powerup::MilitaryWear:
+      break;
+  }
+  return w.hasMilitaryWear;
+}
+
+int OwnedFlag(const GameWorld& w, Powerup which) { return OwnedFlag(const_cast<GameWorld&>(w), which); }
+
+bool BuyPowerup(GameWorld& w, Powerup which, Prompter& p) {
+  const PowerupRow& row = RowOf(which);
+  // The cash must exceed the price; exactly the price is not enough.
+  if (w.cash <= row.price) {
+    p.Inform("You don't have enough money to purchase this powerup.", PromptIcon::Information);
+    return false;
+  }
+  if (ini_Warning == 1 && std::int64_t{w.cash} + w.bankBalance - row.price < w.debt) {
+    p.Inform("You can't purchase this item, since you will become bankrupt,\nand loose the game.",
+             PromptIcon::Information);
+    return false;
+  }
+  if (p.Ask(row.question, "Tarnwick", PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) return false;
+  // The flag is not looked at: the disabled Buy button keeps an owned
+  // powerup from being bought twice.
+  OwnedFlag(w, which) = 1;
+  w.cash -= row.price;  // cash > price
+  return true;
+}
+
+void ShowPowerupInfo(Powerup which, Prompter& p) { p.Inform(RowOf(which).explanation, PromptIcon::Information); }
