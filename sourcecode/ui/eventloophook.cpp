@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QMouseEvent>
 
+#include "messagebox.h"
 #include "tarnwickdlg.h"
 
 namespace {
@@ -59,10 +61,16 @@ EventLoopHook::EventLoopHook(CTarnwickDlg* window) : window_(window) {}
 bool EventLoopHook::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType() || !IsDispatched(event->type())) return false;
   // A message box runs a loop of its own in which the game stands still.
-  if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return false;
+  if (MessageBoxRunning() || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return false;
   QWidget* top = static_cast<QWidget*>(watched)->window();
-  if (top == window_)
+  if (top == window_) {
     window_->BeforeDispatch(event);
+    // A movement over a label, frame, picture or bar is not passed on to
+    // the window by those controls: it runs the game watch from here.
+    if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton &&
+        (watched == window_ || IsWatchSurface(static_cast<QWidget*>(watched))))
+      window_->OnMouseMove();
+  }
   else if (qobject_cast<QDialog*>(top) && !IsInput(event->type()))
     window_->UpdateEconomy();  // a dialog over the main window: all but its input
   return false;

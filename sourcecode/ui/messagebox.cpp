@@ -5,6 +5,13 @@
 
 namespace {
 
+int g_boxesOpen = 0;
+
+struct BoxOpen {
+  BoxOpen() { ++g_boxesOpen; }
+  ~BoxOpen() { --g_boxesOpen; }
+};
+
 QMessageBox::Icon ToIcon(PromptIcon icon) {
   switch (icon) {
     case PromptIcon::Information:
@@ -20,6 +27,7 @@ QMessageBox::Icon ToIcon(PromptIcon icon) {
 }
 
 int Run(const std::string& text, const std::string& caption, PromptIcon icon, QMessageBox::StandardButtons buttons) {
+  const BoxOpen open;
   QMessageBox box(ToIcon(icon), QString::fromUtf8(caption.empty() ? kStandardCaption : caption.c_str()),
                   QString::fromUtf8(text.c_str()), buttons, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
@@ -27,6 +35,8 @@ int Run(const std::string& text, const std::string& caption, PromptIcon icon, QM
 }
 
 }  // namespace
+
+bool MessageBoxRunning() { return g_boxesOpen > 0; }
 
 void MessageBoxPrompter::Inform(const std::string& text, PromptIcon icon, const std::string& caption) {
   Run(text, caption, icon, QMessageBox::Ok);

@@ -6,6 +6,10 @@
 // The application's standard caption (the executable's name).
 inline constexpr const char* kStandardCaption = "Tarnwick";
 
+// True from just before a message box is built until it is gone: the game
+// stands still meanwhile, also for the events of its opening and closing.
+bool MessageBoxRunning();
+
 class MessageBoxPrompter final : public Prompter {
  public:
   void Inform(const std::string& text, PromptIcon icon, const std::string& caption) override;

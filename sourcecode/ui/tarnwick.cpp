@@ -1,5 +1,6 @@
 // The program: the application object, the event-loop hook and main().
 #include <QApplication>
+#include <clocale>
 
 #include "gameworld.h"
 #include "log.h"
@@ -25,6 +26,9 @@ class CTarnwickApp {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // Qt takes the user's locale for the C library too; the game's files and
+  // log write and read numbers with a decimal point whatever the language.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
   QApplication::setStyle(QStringLiteral("Fusion"));
   MessageBoxPrompter prompter;

@@ -1,8 +1,13 @@
 #include "tarnwickdlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QUrl>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -13,6 +18,13 @@
 
 #include "gameworld.h"
 #include "aboutdlg.h"
+#include "bankaccountdialog.h"
+#include "buildconfig.h"
+#include "incidentdialog.h"
+#include "items.h"
+#include "playlist.h"
+#include "sound.h"
+#include "updatecheck.h"
 #include "buyitemdialog.h"
 #include "loadgamedialog.h"
 #include "log.h"
@@ -44,6 +56,16 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   Bind(IDC_BUY, [this] { OnBuyItem(); });
   Bind(IDC_SELL, [this] { OnSellItem(); });
   Bind(IDC_PAUSE, [this] { OnPause(); });
+  Bind(IDC_USE, [this] { OnUseItem(); });
+  for (int id : {IDC_BUY_ATHLETIC, IDC_BUY_KEVLAR, IDC_BUY_MILITARY}) Bind(id, [this, id] { OnBuyPowerup(id); });
+  for (int id : {IDC_INFO_ATHLETIC, IDC_INFO_KEVLAR, IDC_INFO_MILITARY}) Bind(id, [this, id] { OnPowerupInfo(id); });
+  Bind(IDC_PLAY, [this] { OnPlay(); });
+  Bind(IDC_STOP, [this] { OnStop(); });
+  Bind(IDC_NEXT_TRACK, [this] { OnNextTrack(); });
+  connect(ControlAs<QSlider>(IDC_VOLUME_SLIDER), &QSlider::sliderReleased, this, [this] { OnVolumeReleased(); });
+  // Mouse movements over the window's own surface reach it without a button
+  // pressed; the event-loop hook routes them to the game watch.
+  setMouseTracking(true);
   // The close request goes to the Exit command (closeEvent); Escape and
   // Enter do nothing here (keyPressEvent).
   Bind(IDOK, [] {});
@@ -93,17 +115,27 @@ bool CTarnwickDlg::OnInitDialog() {
 
   auto* slider = ControlAs<QSlider>(IDC_VOLUME_SLIDER);
   slider->setRange(0, 100);
+  slider->setInvertedAppearance(true);  // position 0, the loudest, at the top
   slider->setValue(100 - ini_Volume);
   SetText(IDC_VOLUME_TEXT, QStringLiteral("Volume : %1%").arg(ini_Volume));
+  directXAudio_Initialize(this);
+  g_playlist.loadPlayList("tk-audio/game-playlist.txt");
+  g_playlist.Play();
+  g_playlist.setVolume(ini_Volume);
+  EnableControl(IDC_PLAY, false);
 
   SetPowerupControls();
+  tarnwick::net::RunUpdateCheck(*CurrentServices().prompter);
   markers_.gameLocked = 0;
   return true;
 }
 
 void CTarnwickDlg::BeforeDispatch(QEvent* event) {
   UpdateEconomy();
-  if (event->type() == QEvent::KeyPress && event != lastKeyEvent_) {
+  if (event->type() != QEvent::KeyPress) {
+    // That press is over: the next one may well be built at the same address.
+    lastKeyEvent_ = nullptr;
+  } else if (event != lastKeyEvent_) {
     // A key press travels from the focused control up to the window; it is
     // one press.
     lastKeyEvent_ = event;
@@ -284,6 +316,99 @@ void CTarnwickDlg::OnSellItem() {
   SelectRow({IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE}, 0);
 }
 
+bool IsWatchSurface(const QWidget* widget) {
+  return qobject_cast<const QLabel*>(widget) || qobject_cast<const QGroupBox*>(widget) ||
+         qobject_cast<const QProgressBar*>(widget);
+}
+
+void CTarnwickDlg::OnMouseMove() {
+  Services& services = CurrentServices();
+  RunGameWatch(g_world, watchMarkers_, *this, *services.prompter, *services.clock);
+}
+
+void CTarnwickDlg::UpdatePlaylist() {
+  g_playlist.Update();
+  const QString artist = QString::fromUtf8(g_playlist.getArtist()), track = QString::fromUtf8(g_playlist.getTrack());
+  if (Text(IDC_ARTIST) != artist) {
+    SetText(IDC_ARTIST, artist);
+    Control(IDC_ARTIST)->setToolTip(artist);  // the caption is narrow
+  }
+  if (Text(IDC_TRACK) != track) {
+    SetText(IDC_TRACK, track);
+    Control(IDC_TRACK)->setToolTip(track);
+  }
+}
+
+void CTarnwickDlg::ShowNewGameDialog() {
+  CNewGameDialog dialog(this);
+  dialog.Run();
+}
+
+void CTarnwickDlg::ShowIncidentDialog() {
+  CIncidentDialog dialog(this);
+  dialog.Run();
+}
+
+void CTarnwickDlg::OnUseItem() {
+  const int row = ControlAs<QListWidget>(IDC_INV_NAMES)->currentRow();
+  if (!UseItem(g_world, row, *CurrentServices().prompter)) return;
+  RefreshInventory();
+  RefreshStatus();
+  SelectRow({IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE}, row);
+}
+
+namespace {
+Powerup PowerupOf(int buttonId) {
+  switch (buttonId) {
+    case IDC_BUY_KEVLAR:
+    case IDC_INFO_KEVLAR:
+      return Powerup::KevlarSuit;
+    case IDC_BUY_MILITARY:
+    case IDC_INFO_MILITARY:
+      return Powerup::MilitaryWear;
+    default:
+      return Powerup::AthleticWear;
+  }
+}
+}  // namespace
+
+// The game watch shows the new cash and the powerup controls at its next run.
+void CTarnwickDlg::OnBuyPowerup(int buttonId) { BuyPowerup(g_world, PowerupOf(buttonId), *CurrentServices().prompter); }
+
+void CTarnwickDlg::OnPowerupInfo(int buttonId) { ShowPowerupInfo(PowerupOf(buttonId), *CurrentServices().prompter); }
+
+void CTarnwickDlg::OnManageBankAccount() {
+  {
+    CBankAccountDialog dialog(this);
+    dialog.Run();
+  }
+  RefreshStatus();
+}
+
+void CTarnwickDlg::OnPlay() {
+  g_playlist.Play();
+  EnableControl(IDC_STOP, true);
+  EnableControl(IDC_NEXT_TRACK, true);
+  EnableControl(IDC_PLAY, false);
+}
+
+void CTarnwickDlg::OnStop() {
+  g_playlist.Stop();
+  EnableControl(IDC_STOP, false);
+  EnableControl(IDC_NEXT_TRACK, false);
+  EnableControl(IDC_PLAY, true);
+}
+
+void CTarnwickDlg::OnNextTrack() { g_playlist.nextTrack(); }
+
+void CTarnwickDlg::OnVolumeReleased() {
+  ini_Volume = 100 - ControlAs<QSlider>(IDC_VOLUME_SLIDER)->value();
+  g_playlist.setVolume(ini_Volume);
+  SetText(IDC_VOLUME_TEXT, QStringLiteral("Volume : %1%").arg(ini_Volume));
+  if (!SaveSettings())
+    CurrentServices().prompter->Inform("The settings could not be saved to \"Tarnwick.ini\".", PromptIcon::Warning);
+}
+
 void CTarnwickDlg::OnPause() {
   Clock& clock = *CurrentServices().clock;
   const int t0 = clock.NowMs();
@@ -374,6 +499,7 @@ void CTarnwickDlg::OnExit() {
     if (!SaveBeforeExit(true)) return;
   }
   CloseWindow();
+  directXAudio_Shutdown();
 }
 
 void CTarnwickDlg::SetPowerupControls() {
@@ -409,6 +535,27 @@ void CTarnwickDlg::OnCommand(int id) {
       dialog.Run();
       break;
     }
+    case ID_ACTIONS_BANK:
+      OnManageBankAccount();
+      break;
+    case ID_HELP_MANUAL:
+      OpenAddress(tarnwick::net::ManualAddress());
+      break;
+    case ID_HELP_FORUMS:
+      OpenAddress(tarnwick::build::forumUrl);
+      break;
+    case ID_HELP_HOMEPAGE:
+      OpenAddress(tarnwick::build::homepageUrl);
+      break;
+    case ID_STATISTICS_ONLINE:
+      OpenAddress(tarnwick::build::onlineRankingUrl);
+      break;
+    case ID_STATISTICS_SUBMIT: {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      tarnwick::net::SubmitStatistics(g_world, tarnwick::build::submitStatisticsUrl, *CurrentServices().prompter);
+      QApplication::restoreOverrideCursor();
+      break;
+    }
     case ID_HELP_ABOUT:
     case IDM_ABOUTBOX: {
       CAboutDlg dialog(this);
@@ -418,6 +565,11 @@ void CTarnwickDlg::OnCommand(int id) {
     default:
       break;
   }
+}
+
+void CTarnwickDlg::OpenAddress(const std::string& address) {
+  // Handed to the desktop; what it makes of it is not reported.
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
 }
 
 void CTarnwickDlg::CloseWindow() {

@@ -6,10 +6,15 @@
 
 #include "economy.h"
 #include "templatedialog.h"
+#include "watch.h"
 
 class QEvent;
 
-class CTarnwickDlg : public TemplateDialog {
+// Labels, frames, pictures and bars: mouse movements over them run the game
+// watch; over lists, buttons, the location box and the slider they do not.
+bool IsWatchSurface(const QWidget* widget);
+
+class CTarnwickDlg : public TemplateDialog, public WatchHost {
   Q_OBJECT
  public:
   CTarnwickDlg();
@@ -24,12 +29,12 @@ class CTarnwickDlg : public TemplateDialog {
   // controls is dispatched.
   void BeforeDispatch(QEvent* event);
 
-  void UpdateEconomy();
+  void UpdateEconomy() override;
   void SetNews(const QString& text);
-  void RefreshAll();
-  void RefreshStatus();
+  void RefreshAll() override;
+  void RefreshStatus() override;
   void RefreshMarketplace();
-  void RefreshInventory();
+  void RefreshInventory() override;
   void ShowMarketHint(int line, int loc);
   void ShowInventoryHint(int line);
   void OnMarketSelection(int listId);
@@ -43,7 +48,24 @@ class CTarnwickDlg : public TemplateDialog {
   void OnSaveGame();
   void OnExit();
 
-  void SetPowerupControls();
+  void SetPowerupControls() override;
+
+  // The game watch: runs once per mouse movement over the window's own
+  // surface (its background, frames, pictures, labels and bars).
+  void OnMouseMove();
+  void OnUseItem();
+  void OnBuyPowerup(int buttonId);
+  void OnPowerupInfo(int buttonId);
+  void OnManageBankAccount();
+  void OnPlay();
+  void OnStop();
+  void OnNextTrack();
+  void OnVolumeReleased();
+  // The rest of the game watch's host.
+  void UpdatePlaylist() override;
+  void ShowNewGameDialog() override;
+  void ShowIncidentDialog() override;
+  void CloseWindow() override;
 
   EconomyMarkers& Markers() { return markers_; }
   bool Closed() const { return closed_; }
@@ -56,7 +78,8 @@ class CTarnwickDlg : public TemplateDialog {
   void reject() override;
 
  private:
-  void CloseWindow();
+  // Opens a web address or the manual with the desktop's handler.
+  void OpenAddress(const std::string& address);
   // The system menu (right click on the window or Alt+Space).
   void ShowSystemMenu(const QPoint& globalPos);
   // A profile was loaded or a game created while a dialog was open.
@@ -66,6 +89,7 @@ class CTarnwickDlg : public TemplateDialog {
   bool SaveBeforeExit(bool announce);
 
   EconomyMarkers markers_;
+  WatchMarkers watchMarkers_;
   EconomyView view_;
   QPixmap pictures_[4];
   QPixmap otherPlaces_;
