@@ -1,0 +1,33 @@
+// The window tests run in one QApplication on the offscreen platform, also
+// when the test list is read at build time.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <cstdlib>
+#include <filesystem>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt wants a private runtime folder; a bare test environment has none.
+  std::filesystem::path runtimeDir;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    QByteArray pattern = (std::filesystem::temp_directory_path() / "tarnwick-ui-runtime-XXXXXX").string().c_str();
+    if (char* made = ::mkdtemp(pattern.data())) {  // mkdtemp creates it with mode 0700
+      runtimeDir = made;
+      qputenv("XDG_RUNTIME_DIR", pattern);
+    }
+  }
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+
+  if (!runtimeDir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(runtimeDir, ignored);
+  }
+  return result;
+}
