@@ -20,10 +20,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    ::testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
 
   if (!runtimeDir.empty()) {
     std::error_code ignored;
