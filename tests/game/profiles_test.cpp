@@ -253,19 +253,28 @@ TEST_F(ProfileTest, HostileNamesNeverReachOutsideTheProfilesFolder) {
   WriteBytes("profiles/Kim/locations.txt", "2\r\n../../victim\r\nCrown Heights");
   w->DeleteProfile("Kim");
   EXPECT_EQ(ReadBytes("victim/details.txt"), "keep");
-  for (const char* name : {"..", ".", "../victim", "a/b", "a\\b", "/etc", "C:", "CON", "", "x\ny"}) {
+  const std::string longName(300, 'n');
+  for (const std::string name : {std::string(".."), std::string("."), std::string("../victim"), std::string("a/b"),
+                                 std::string("a\\b"), std::string("/etc"), std::string("C:"), std::string("CON"),
+                                 std::string("lpt1.txt"), std::string(""), std::string("x\ny"), std::string("tab\there"),
+                                 std::string("bell\x07"), std::string("dot."), std::string(".hidden"), longName}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(w->SaveProfile(name).ok);
-    w->DeleteProfile(name);
-    EXPECT_EQ(w->ProfileExists(name), 0);
+    EXPECT_FALSE(w->SaveProfile(name.c_str()).ok);
+    w->DeleteProfile(name.c_str());
+    EXPECT_EQ(w->ProfileExists(name.c_str()), 0);
     prompter.boxes.clear();
     auto loaded = std::make_unique<GameWorld>();
-    loaded->LoadProfile(name);
+    loaded->LoadProfile(name.c_str());
     EXPECT_EQ(loaded->quitRequested, 1);
   }
   EXPECT_EQ(ReadBytes("victim/details.txt"), "keep");
   EXPECT_EQ(ReadBytes("victim.txt"), "keep");
   EXPECT_TRUE(std::filesystem::exists("data/locations.txt"));
+  // Nothing was created beside the known folders.
+  std::vector<std::string> top;
+  for (const auto& e : std::filesystem::directory_iterator(".")) top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"data", "profiles", "victim", "victim.txt"}));
 }
 
 TEST_F(ProfileTest, SaveKeepsLeftoversOfTheOldProfile) {
