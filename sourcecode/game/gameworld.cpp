@@ -81,9 +81,27 @@ void GameWorld::RemoveInventoryEntry(int i) {
 }
 
 ItemRecord* GameWorld::FindMarketItem(const char* name, int loc) {
-  if (loc < 0 || loc >= locationCount) return nullptr;
+  if (loc < 0 || loc >= CountWithin(locationCount, kMaxLocations)) return nullptr;
   Location& l = locations[loc];
-  for (int j = 0; j < l.itemCount; ++j)
-    if (std::strcmp(l.items[j].name, name) == 0) return &l.items[j];
+  for (int j = 0; j < CountWithin(l.itemCount, kMaxMarketItems); ++j)
+    if (SameItemName(l.items[j].name, name)) return &l.items[j];
   return nullptr;
+}
+
+bool SameItemName(const char* a, const char* b) { return std::strncmp(a, b, kNameSize) == 0; }
+
+ItemRecord* GameWorld::FewestInMarkets(const char* name, int below) {
+  ItemRecord* best = nullptr;
+  int bestQuantity = below;
+  for (int l = 0; l < CountWithin(locationCount, kMaxLocations); ++l) {
+    Location& loc = locations[l];
+    for (int j = 0; j < CountWithin(loc.itemCount, kMaxMarketItems); ++j) {
+      ItemRecord& m = loc.items[j];
+      if (SameItemName(m.name, name) && m.quantity < bestQuantity) {
+        bestQuantity = m.quantity;
+        best = &m;
+      }
+    }
+  }
+  return best;
 }

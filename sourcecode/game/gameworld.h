@@ -106,10 +106,21 @@ struct GameWorld : Player {
   void RemoveSale(int n);
   // The first entry of location `loc` named exactly `name`, or nullptr.
   ItemRecord* FindMarketItem(const char* name, int loc);
+  // Of all marketplace entries of the world named exactly `name`, the one
+  // holding the fewest units, if it holds fewer than `below` (the first of
+  // equal minima, walking locations and entries in order), or nullptr.
+  ItemRecord* FewestInMarkets(const char* name, int below);
 
   // Removes inventory entry i, moving the later entries down.
   void RemoveInventoryEntry(int i);
 };
+
+// A count read from a file, kept within 0 .. capacity, so no loop over it
+// can pass the end of its array.
+inline int CountWithin(int count, int capacity) { return count < 0 ? 0 : (count > capacity ? capacity : count); }
+
+// Goods are the same when their names are the same, letter case included.
+bool SameItemName(const char* a, const char* b);
 
 extern GameWorld g_world;
 

@@ -34,7 +34,6 @@ constexpr const char* kEnded = "The incident has ended.";
 // entry is taken only below the best stock so far.
 constexpr int kNoMarket = 99999;
 
-int Limit(int count, int capacity) { return count < 0 ? 0 : (count > capacity ? capacity : count); }
 
 void RefreshDisplay(const GameWorld& w, Encounter& e) {
   e.display.health = w.health;
@@ -72,7 +71,7 @@ struct Turn {
 
   std::int64_t Crime() const {
     const int loc = w.currentLocation;
-    if (loc < 0 || loc >= Limit(w.locationCount, kMaxLocations)) return 0;
+    if (loc < 0 || loc >= CountWithin(w.locationCount, kMaxLocations)) return 0;
     return w.locations[loc].crimeRating;
   }
 
@@ -111,26 +110,6 @@ ActionResult AlreadyEnded() {
   ActionResult done;
   done.close = true;
   return done;
-}
-
-// The marketplace entry of the world holding the fewest units named `name`
-// (the first of equal minima; 99999 units or more never count), or nullptr.
-ItemRecord* FewestOf(GameWorld& w, const char* name) {
-  ItemRecord* best = nullptr;
-  int bestQuantity = kNoMarket;
-  const int locations = Limit(w.locationCount, kMaxLocations);
-  for (int l = 0; l < locations; ++l) {
-    Location& loc = w.locations[l];
-    const int items = Limit(loc.itemCount, kMaxMarketItems);
-    for (int i = 0; i < items; ++i) {
-      ItemRecord& m = loc.items[i];
-      if (std::strncmp(m.name, name, kNameSize) == 0 && m.quantity < bestQuantity) {
-        bestQuantity = m.quantity;
-        best = &m;
-      }
-    }
-  }
-  return best;
 }
 
 }  // namespace
@@ -275,10 +254,10 @@ ActionResult DropAndRun(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   t.Line("You drop all you items and get away.");
   t.Plain(kEnded);
   g_log.Write("\nDropping %d items", w.inventoryCount);
-  const int entries = Limit(w.inventoryCount, kMaxInventory);
+  const int entries = CountWithin(w.inventoryCount, kMaxInventory);
   for (int i = 0; i < entries; ++i) {
     ItemRecord& dropped = w.inventory[i];
-    if (ItemRecord* market = FewestOf(w, dropped.name)) {
+    if (ItemRecord* market = w.FewestInMarkets(dropped.name, kNoMarket)) {
       market->quantity = tarnwick::SatAdd(market->quantity, dropped.quantity);
     } else {
       t.Plain(std::string("Error No : TK-002 occured.\nPlease report it to : ") + tarnwick::build::supportAddress);

@@ -64,41 +64,18 @@ const PowerupRow& RowOf(Powerup which) {
   return kPowerups[2];
 }
 
-int Limit(int count, int capacity) { return count < 0 ? 0 : (count > capacity ? capacity : count); }
 
-bool SameName(const char* a, const char* b) { return std::strncmp(a, b, kNameSize) == 0; }
 
 const HealthItem* FindHealthItem(const char* name) {
   for (const HealthItem& h : kHealthItems)
-    if (SameName(name, h.name)) return &h;
+    if (SameItemName(name, h.name)) return &h;
   return nullptr;
-}
-
-// The marketplace entry named `name` with the fewest units below kNoStock,
-// walking the locations and their entries in order; the first of equal
-// minima wins. nullptr when there is none.
-ItemRecord* FewestInStock(GameWorld& w, const char* name) {
-  ItemRecord* best = nullptr;
-  int bestQuantity = kNoStock;
-  const int locations = Limit(w.locationCount, kMaxLocations);
-  for (int l = 0; l < locations; ++l) {
-    Location& loc = w.locations[l];
-    const int count = Limit(loc.itemCount, kMaxMarketItems);
-    for (int j = 0; j < count; ++j) {
-      ItemRecord& m = loc.items[j];
-      if (SameName(m.name, name) && m.quantity < bestQuantity) {
-        best = &m;
-        bestQuantity = m.quantity;
-      }
-    }
-  }
-  return best;
 }
 
 }  // namespace
 
 bool UseItem(GameWorld& w, int selectedRow, Prompter& p) {
-  const int count = Limit(w.inventoryCount, kMaxInventory);
+  const int count = CountWithin(w.inventoryCount, kMaxInventory);
   const bool selected = selectedRow >= 0 && selectedRow < count;
   w.sellSelection = selected ? selectedRow : -1;
   if (!selected) {
@@ -116,7 +93,7 @@ bool UseItem(GameWorld& w, int selectedRow, Prompter& p) {
     return false;
   }
 
-  ItemRecord* market = FewestInStock(w, e.name);
+  ItemRecord* market = w.FewestInMarkets(e.name, kNoStock);
   if (!market) {
     p.Inform(std::string("Error No : TK-001 occured.\nPlease report it to : ") + tarnwick::build::supportAddress,
              PromptIcon::None);

@@ -14,15 +14,14 @@ namespace {
 
 constexpr std::size_t kTypedTextLimit = 1024;
 
-int Limit(int count, int capacity) { return count < 0 ? 0 : (count > capacity ? capacity : count); }
 
-bool IsLocation(const GameWorld& w, int loc) { return loc >= 0 && loc < Limit(w.locationCount, kMaxLocations); }
+bool IsLocation(const GameWorld& w, int loc) { return loc >= 0 && loc < CountWithin(w.locationCount, kMaxLocations); }
 
 int MarketCount(const GameWorld& w, int loc) {
-  return IsLocation(w, loc) ? Limit(w.locations[loc].itemCount, kMaxMarketItems) : 0;
+  return IsLocation(w, loc) ? CountWithin(w.locations[loc].itemCount, kMaxMarketItems) : 0;
 }
 
-int InventoryCount(const GameWorld& w) { return Limit(w.inventoryCount, kMaxInventory); }
+int InventoryCount(const GameWorld& w) { return CountWithin(w.inventoryCount, kMaxInventory); }
 
 // Entry `row` of the current marketplace, or nullptr.
 const ItemRecord* MarketEntry(const GameWorld& w, int row) {
@@ -38,7 +37,6 @@ const ItemRecord* InventoryEntry(const GameWorld& w, int row) {
   return &w.inventory[row];
 }
 
-bool SameName(const char* a, const char* b) { return std::strncmp(a, b, kNameSize) == 0; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -134,7 +132,7 @@ bool SellCommand(GameWorld& w, int selectedRow, Prompter& p) {
   const int count = MarketCount(w, w.currentLocation);
   int match = -1;
   for (int j = 0; j < count; ++j)
-    if (SameName(w.locations[w.currentLocation].items[j].name, e->name)) match = j;
+    if (SameItemName(w.locations[w.currentLocation].items[j].name, e->name)) match = j;
   if (match < 0) {
     p.Inform(
         "You can't sell this item on this marketplace.\nYou can only sell items which exist on the current "
