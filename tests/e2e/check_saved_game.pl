@@ -3,14 +3,17 @@
 # byte where the file formats are fixed. Prints one line per difference and
 # exits 1 if there was any.
 #
-#   check_saved_game.pl profile  DATA PROFILE MAX_GAME_TIME_MS
+#   check_saved_game.pl profile  DATA PROFILE MAX_GAME_TIME_MS LOCATION OUTCOME DEPOSIT
 #       the profile saved after buying one unit of the first marketplace
-#       item of the first location
+#       item of the first location, meeting one incident in LOCATION that
+#       ended with OUTCOME ("ran": one Run, then the player got away or the
+#       opponent left; "surrendered": one Run that was caught, then
+#       Surrender) and depositing DEPOSIT dollars in the bank
 #   check_saved_game.pl same     DIR_A DIR_B
 #       two profiles hold the same files with the same bytes
-#   check_saved_game.pl playlog  LOG NICKNAME DATA
-#       the log of the run that started a new game, bought, saved and exited
-#       without saving again
+#   check_saved_game.pl playlog  LOG NICKNAME DATA LOCATION
+#       the log of the run that started a new game, bought, met one incident
+#       in LOCATION, saved and exited without saving again
 #   check_saved_game.pl loadlog  LOG NICKNAME
 #       the log of the run that loaded the profile and exited without saving
 use strict;
@@ -80,14 +83,40 @@ sub format_market {
   return $out;
 }
 
+# The crime rating of a location in the data folder, or undef.
+sub crime_rating {
+  my ($data, $location) = @_;
+  my $details = slurp("$data/$location/details.txt");
+  return undef unless defined $details;
+  return $1 if $details =~ /\A(\d+)\r\n\z/;
+  problem("$data/$location/details.txt: not a crime rating");
+  return undef;
+}
+
+# The most interest a balance can earn in `seconds` of play: the rate starts
+# at `rate` % a day of 3600 beats and rises by one point at most every five
+# beats; credited dollars earn interest too.
+sub most_interest {
+  my ($balance, $rate, $seconds) = @_;
+  my $total = 0;
+  $total += ($rate + int($_ / 5)) * ($balance + $total) / 100 / 3600 for 1 .. $seconds + 1;
+  return $total;
+}
+
 sub check_profile {
-  my ($data, $profile, $max_game_time) = @_;
+  my ($data, $profile, $max_game_time, $incident_location, $outcome, $deposit) = @_;
+  if ($outcome ne 'ran' && $outcome ne 'surrendered') {
+    problem("unknown incident outcome \"$outcome\" (ran or surrendered)");
+    return;
+  }
   my $data_list = slurp("$data/locations.txt");
   my $saved_list = slurp("$profile/locations.txt");
   return unless defined $data_list && defined $saved_list;
   same_bytes("$profile/locations.txt against $data/locations.txt", $saved_list, $data_list);
   my @locations = location_names($data_list, "$data/locations.txt");
   return unless @locations;
+  my $crime = crime_rating($data, $incident_location);
+  return unless defined $crime;
 
   my $bought;
   for my $i (0 .. $#locations) {
@@ -133,24 +162,59 @@ sub check_profile {
   my $player = slurp("$profile/player.txt");
   return unless defined $player;
   my ($name, $desc) = (quotemeta $bought->{name}, quotemeta $bought->{desc});
-  if ($player !~ /\A1\r\n$name\r\n$desc\r\n1 (\d+) 0 0\r\n(-?\d+) 1000 800\r\n(\d+) (\d+) (\d+\.\d{6}) (\d+\.\d{6})\r\n(\d+)\r\n0 0 100\r\n0 0 0\r\n0 0 0\r\n0\r\n-?\d+\r\n\z/) {
+  # The inventory; cash, bank, debt; rates and carries; game time; trades
+  # and health; items sold and incidents; powerups; loads; checksum.
+  if ($player !~ /\A1\r\n$name\r\n$desc\r\n1 (\d+) 0 0\r\n(-?\d+) (\d+) (\d+)\r\n(\d+) (\d+) (\d+\.\d{6}) (\d+\.\d{6})\r\n(\d+)\r\n0 0 (\d+)\r\n0 (\d+) (\d+)\r\n0 0 0\r\n0\r\n-?\d+\r\n\z/) {
     (my $shown = $player) =~ s/\r\n/\\r\\n/g;
-    problem("$profile/player.txt: not one unit of $bought->{name} bought from \$1000 cash, \$1000 in the bank, ",
-            "\$800 debt and an untouched player: \"$shown\"");
+    problem("$profile/player.txt: not one unit of $bought->{name} bought, no trade, no powerup and no load: \"$shown\"");
     return;
   }
-  my ($price, $cash, $deposit_rate, $loan_rate, $deposit_carry, $loan_carry, $game_time) = ($1, $2, $3, $4, $5, $6, $7);
+  my ($price, $cash, $bank, $debt, $deposit_rate, $loan_rate, $deposit_carry, $loan_carry, $game_time, $health,
+      $incidents, $solved) = ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12);
   problem("$profile/player.txt: price paid $price outside $bought->{min}..$bought->{max}")
     if $price < $bought->{min} || $price > $bought->{max};
-  problem("$profile/player.txt: cash $cash after paying $price out of 1000") if $cash != 1000 - $price;
-  problem("$profile/player.txt: loan rate $loan_rate is not the deposit rate $deposit_rate + 3")
-    if $deposit_rate < 1 || $loan_rate != $deposit_rate + 3;
-  # Not a whole dollar of interest yet: the bank balance and the debt above
-  # are still the starting ones.
-  problem("$profile/player.txt: interest carries $deposit_carry $loan_carry are not below one dollar")
-    if $deposit_carry >= 1 || $loan_carry >= 1;
   problem("$profile/player.txt: game time $game_time ms, more than the ${max_game_time} ms the game ran")
     if $game_time > $max_game_time;
+
+  # The incident: one met; solved when the player ran, not when he
+  # surrendered. A caught Run costs one standard hit of R(5) x crime (at
+  # least 1); Surrender halves the cash and costs another hit when less
+  # than $200 is left.
+  my $left = 1000 - $price;
+  my $want_cash = ($outcome eq 'ran' ? $left : int($left / 2)) - $deposit;
+  problem("$profile/player.txt: cash $cash, expected $want_cash after paying $price out of 1000, ",
+          ($outcome eq 'ran' ? '' : 'surrendering half of the rest, '), "and depositing $deposit")
+    if $cash != $want_cash;
+  problem("$profile/player.txt: $incidents incidents met, $solved solved; expected 1 and ",
+          ($outcome eq 'ran' ? 1 : 0), " (the player $outcome)")
+    if $incidents != 1 || $solved != ($outcome eq 'ran' ? 1 : 0);
+  my @hits = map { $_ * $crime < 1 ? 1 : $_ * $crime } 0 .. 4;
+  my %health = $outcome eq 'ran' ? (100 => 1) : ();
+  for my $h (@hits) {
+    if ($outcome eq 'surrendered' && int($left / 2) < 200) { $health{100 - $h - $_} = 1 for @hits; }
+    else { $health{100 - $h} = 1; }
+  }
+  problem("$profile/player.txt: health $health; after the player $outcome at crime rating $crime it is one of ",
+          join(' ', sort { $b <=> $a } keys %health))
+    unless $health{$health};
+
+  # The bank: the deposit and at most the interest that the play time can
+  # have earned (credited dollars and the carry together), no more.
+  problem("$profile/player.txt: loan rate $loan_rate is not the deposit rate $deposit_rate + 3")
+    if $deposit_rate < 1 || $loan_rate != $deposit_rate + 3;
+  my $seconds = int($max_game_time / 1000) + 1;
+  my $most_deposit = most_interest(1000 + $deposit, 2, $seconds);
+  my $most_loan = most_interest(800, 5, $seconds);
+  my $earned = $bank - (1000 + $deposit) + $deposit_carry;
+  problem("$profile/player.txt: bank balance $bank (carry $deposit_carry) is not \$1000 and the \$$deposit ",
+          "deposited with at most \$", sprintf('%.2f', $most_deposit), " of interest")
+    if $bank < 1000 + $deposit || $earned > $most_deposit;
+  my $charged = $debt - 800 + $loan_carry;
+  problem("$profile/player.txt: debt $debt (carry $loan_carry) is not \$800 with at most \$",
+          sprintf('%.2f', $most_loan), " of interest")
+    if $debt < 800 || $charged > $most_loan;
+  problem("$profile/player.txt: interest carries $deposit_carry $loan_carry above one dollar")
+    if $deposit_carry > 1 || $loan_carry > 1;
 }
 
 sub check_same {
@@ -215,11 +279,26 @@ my $tick_line = qr/(?:(?:Deposit|Loan) interest rate : -?[0-9.]+\[-?\d+\]|Transf
 my $price_update = qr/Updating prices \.\.\.done\./;
 
 sub check_play_log {
-  my ($path, $nick, $data) = @_;
+  my ($path, $nick, $data, $incident_location) = @_;
   my @lines = log_lines($path);
   return unless @lines;
   my $list = slurp("$data/locations.txt");
   my @locations = defined $list ? location_names($list, "$data/locations.txt") : ();
+  my $crime = crime_rating($data, $incident_location);
+
+  # One incident, met in the location of that crime rating, after its
+  # interval of (15 - crime) x 10 beats; the beat is read after the dialog
+  # closed, so both numbers are the same.
+  my @incidents = grep { /^\[INCIDENT\]/ } @lines;
+  if (@incidents != 1) {
+    problem("$path: ", scalar(@incidents), " incident lines, expected 1");
+  } elsif ($incidents[0] !~ m{^\[INCIDENT\] : last/current/crimeRating : \((\d+)/(\d+)/(\d+)\)$}) {
+    problem("$path: \"$incidents[0]\" is not \"[INCIDENT] : last/current/crimeRating : (%d/%d/%d)\"");
+  } elsif (defined $crime && ($3 != $crime || $1 != $2 || $2 <= (15 - $crime) * 10)) {
+    problem("$path: \"$incidents[0]\": expected crime rating $crime ($incident_location), the same beat twice ",
+            "and a beat above ", (15 - $crime) * 10);
+  }
+  in_order($path, \@lines, "Initializing game ...", qr/^\[INCIDENT\]/, "Saving game for ($nick) ... ");
 
   my @save_block = ("==Saving game...[$nick]", " -creating folder : profiles/$nick", " -marketplace list saved.",
                     (map { " -saving marketplace info [$_]" } @locations), " -saving player info");
@@ -270,11 +349,14 @@ sub check_load_log {
 }
 
 my $mode = shift @ARGV // '';
-if ($mode eq 'profile' && @ARGV == 3) { check_profile(@ARGV); }
+if ($mode eq 'profile' && @ARGV == 6) { check_profile(@ARGV); }
 elsif ($mode eq 'same' && @ARGV == 2) { check_same(@ARGV); }
-elsif ($mode eq 'playlog' && @ARGV == 3) { check_play_log(@ARGV); }
+elsif ($mode eq 'playlog' && @ARGV == 4) { check_play_log(@ARGV); }
 elsif ($mode eq 'loadlog' && @ARGV == 2) { check_load_log(@ARGV); }
-else { die "usage: $0 profile DATA PROFILE MAX_MS | same A B | playlog LOG NICK DATA | loadlog LOG NICK\n"; }
+else {
+  die "usage: $0 profile DATA PROFILE MAX_MS LOCATION ran|surrendered DEPOSIT | same A B | playlog LOG NICK DATA LOCATION"
+    . " | loadlog LOG NICK\n";
+}
 
 print "  $_\n" for @problems;
 exit(@problems ? 1 : 0);

@@ -2,16 +2,22 @@
 # End-to-end play test: the real game in a real X window on its own Xvfb
 # server, played with xdotool as a player would. In a fresh working folder
 # it starts a new game as "Eve", moves the mouse over the main window, buys
-# one unit of the first marketplace item, saves with Game > Save Game and
-# exits without saving again; then it checks the profile, the log and that
-# no settings file was written, and starts the game a second time to load
-# the saved profile (the game refuses a profile whose checksum is wrong).
+# one unit of the first marketplace item, goes to The Sluice and moves the
+# mouse there until the game watch starts an incident, ends it with Run (and
+# Surrender if the player was caught), deposits $100 with Actions > Manage
+# bank account, saves with Game > Save Game and exits without saving again;
+# then it checks the profile, the log and that no settings file was written,
+# and starts the game a second time to load the saved profile (the game
+# refuses a profile whose checksum is wrong).
 #
 #   play_test.sh TARNWICK_EXECUTABLE DATA_FOLDER
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (Xvfb or xdotool missing).
 # TARNWICK_E2E_KEEP=1 keeps the working folder (with a screenshot taken at
-# a failure) and prints where it is; TARNWICK_E2E_TRACE=1 prints each step.
+# a failure) and prints where it is; TARNWICK_E2E_TRACE=1 prints each step;
+# TARNWICK_E2E_SHOTS=FOLDER keeps pictures of the incident dialog
+# (incident.png, and incident-caught.png after a caught Run) and of the bank
+# dialog (bank.png) there.
 set -u -o pipefail
 
 if [ $# -ne 2 ]; then
@@ -31,7 +37,9 @@ for tool in Xvfb xdotool; do
 done
 
 readonly NICK=Eve
-readonly OVERALL_SECONDS=100  # the ctest timeout is 120
+readonly DEPOSIT=100
+readonly INCIDENT_LOCATION="The Sluice"  # crime rating 13: an incident after more than 20 beats
+readonly OVERALL_SECONDS=150  # the ctest timeout is 180
 readonly EXIT_SECONDS=20      # from the last answer to the end of the process
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
@@ -260,19 +268,33 @@ answer_box() {
   wait_gone "$box" "the message box \"$what\""
 }
 
-# Opens the Game menu and picks an item by its mnemonic key.
-game_menu() {
-  local key=$1 what=$2 popup="" known mx my px py
-  at "Game > $what"
+# Opens a menu of the main window and picks an item by its mnemonic key.
+# The Game menu opens with a click at the left end of the menu bar, any
+# other with Alt and the menu's own mnemonic (`menu`), which needs the main
+# window to have the keyboard focus.
+menu_pick() {
+  local menu=$1 key=$2 what=$3 popup="" known mx my px py left right w h
+  at "$what"
   known=$(X search --onlyvisible --name '' | tr '\n' ' ')
   read -r mx my <<<"$(position "$main")"
-  click "$main" 20 $(( menubar / 2 ))
+  if [ -z "$menu" ]; then
+    click "$main" 20 $(( menubar / 2 ))
+    left=$mx right=$(( mx + 40 ))
+  else
+    # A closed dialog may leave the keyboard focus nowhere: a click on a bare
+    # spot between the picture and the frame gives it back.
+    [ "$(X getwindowfocus)" = "$main" ] || click "$main" "$(dx 128)" $(( menubar + $(dy 40) ))
+    wait_focus "$main" "$(dx 128)" $(( menubar + $(dy 40) ))
+    X key "alt+$menu" || fail "could not press Alt+$menu"
+    read -r w h <<<"$(geometry "$main")"
+    left=$mx right=$(( mx + w ))
+  fi
   # The menu is a window without a title of its own, opening just below the
-  # menu bar at its left end (any other new window, a tooltip, is passed over).
+  # menu bar under its title (any other new window, a tooltip, is passed over).
   while [ -z "$popup" ]; do
     wait_new_window "$known" 5
     read -r px py <<<"$(position "$found")"
-    if [ "${px:-0}" -ge "$mx" ] && [ "${px:-0}" -le $(( mx + 40 )) ] &&
+    if [ "${px:-0}" -ge "$left" ] && [ "${px:-0}" -le "$right" ] &&
        [ "${py:-0}" -ge "$my" ] && [ "${py:-0}" -le $(( my + menubar + 10 )) ]; then
       popup=$found
     else
@@ -280,9 +302,11 @@ game_menu() {
     fi
   done
   X key "$key" || fail "could not press $key"
-  wait_gone "$popup" "the Game menu" 5
+  wait_gone "$popup" "the menu of \"$what\"" 5
   last_popup=$popup
 }
+
+game_menu() { menu_pick "" "$1" "Game > $2"; }
 
 wait_game_end() {
   local deadline=$(( $(now_ms) + EXIT_SECONDS * 1000 ))
@@ -323,6 +347,163 @@ wait_main_window() {
   menubar=$(( h - $(dy 313) ))
   [ "$menubar" -ge 10 ] && [ "$menubar" -le 60 ] ||
     fail "the main window is $h pixels high: 313 dialog units leave $menubar pixels for the menu bar"
+}
+
+# TARNWICK_E2E_SHOTS=FOLDER keeps a picture of window `id` there as NAME.png.
+shot() {
+  local name=$1 id=$2
+  [ -n "${TARNWICK_E2E_SHOTS:-}" ] || return 0
+  command -v import >/dev/null 2>&1 || { echo "note: no import (package imagemagick): no picture $name.png"; return 0; }
+  mkdir -p "$TARNWICK_E2E_SHOTS" &&
+    DISPLAY=$display timeout 10 import -window "$id" "$TARNWICK_E2E_SHOTS/$name.png" 2>/dev/null ||
+    echo "note: could not take the picture $name.png"
+}
+
+# A visible message box titled "Tarnwick" that is not among `ignore`, or "".
+box_shown() {
+  local ignore=" $1 " id
+  for id in $(windows_named Tarnwick); do
+    case "$ignore" in *" $id "*) ;; *) echo "$id"; return ;; esac
+  done
+}
+
+# Chooses a location in the location box: opens its list with a click and
+# types the start of the name (the list jumps to the first match).
+choose_location() {
+  local prefix=$1 known list
+  at "choosing the location \"$prefix...\""
+  known=$(X search --onlyvisible --name '' | tr '\n' ' ')
+  click "$main" $(center "$menubar" 137 58 121 12)
+  wait_new_window "$known" 5
+  list=$found
+  ignore_boxes="$ignore_boxes $list"
+  X type --delay 30 "$prefix" || fail "could not type the location"
+  X key Return || fail "could not press Enter"
+  wait_gone "$list" "the list of the location box" 5
+}
+
+# Moves the mouse to and fro over the main window's bare surface (a gap
+# between frames, the news line, the location picture), which runs the game
+# watch at each movement, until the incident dialog opens; sets `incident`.
+wait_incident() {
+  local seconds=$1 spots=("128 40" "200 104" "263 60" "50 60") i=0 x y w h
+  local deadline=$(( $(now_ms) + seconds * 1000 ))
+  at "moving the mouse until an incident happens"
+  incident=""
+  while :; do
+    incident=$(windows_named '\[An incident has occured\.\.\.\]' | head -n 1)
+    [ -z "$incident" ] || break
+    game_running || fail "the game ended (status $game_rc) while waiting for an incident"
+    [ -z "$(box_shown "$ignore_boxes")" ] || fail "a message box opened instead of the incident dialog"
+    [ "$(now_ms)" -lt "$deadline" ] ||
+      fail "no incident within ${seconds}s of moving over the main window (is the location The Sluice, crime rating 13?)"
+    read -r x y <<<"${spots[i++ % ${#spots[@]}]}"
+    X mousemove --window "$main" "$(dx "$x")" $(( menubar + $(dy "$y") )) || fail "could not move the mouse"
+    sleep 0.2
+  done
+  read -r w h <<<"$(geometry "$incident")"
+  [ "$w $h" = "$(dx 267) $(dy 206)" ] || fail "the incident dialog is ${w}x${h}, expected $(dx 267)x$(dy 206)"
+}
+
+# A fingerprint of the incident's event list as the screen shows it (inside
+# its border), or "" where no picture can be taken (no import).
+event_list_print() {
+  command -v import >/dev/null 2>&1 || return 0
+  local crop="$(( $(dx 167) - 6 ))x$(( $(dy 93) - 6 ))+$(( $(dx 9) + 3 ))+$(( $(dy 71) + 3 ))"
+  rm -f "$work/list.ppm"
+  DISPLAY=$display timeout 10 import -window "$incident" -crop "$crop" "ppm:$work/list.ppm" 2>/dev/null
+  [ -s "$work/list.ppm" ] && md5sum <"$work/list.ppm" | cut -d' ' -f1
+}
+
+# Ends the encounter: "Run" once (one hit of at most 52% health cannot kill
+# at full health), then, if the player was caught and the opponent stayed,
+# "Surrender", which always ends it here (half of cash and bank is far above
+# the debt, so no bankruptcy warning). Running again and again would kill
+# the player in about four encounters of ten at crime rating 13 (fighting is
+# no safer), and that ends the game. Every box of Run ends the encounter;
+# each is answered with Return. Sets `incident_outcome` to "ran" (got away,
+# or the opponent left: solved) or "surrendered".
+#
+# Caught is told by the event list: it shows the Run's lines once the game
+# has handled the click, and a box of the same click is on the screen
+# before the list is painted anew (the box's own loop paints it). Without
+# import, a Run that shows no box within 2s counts as caught.
+resolve_incident() {
+  local box since before="" print state=run i
+  at "waiting for the incident dialog to be painted"
+  for i in $(seq 50); do
+    print=$(event_list_print)
+    [ -n "$print" ] && [ "$print" = "$before" ] && break
+    before=$print
+    sleep 0.1
+  done
+  at "pressing Run"
+  click "$incident" $(center 0 183 71 73 16)
+  incident_outcome=ran
+  since=$(now_ms)
+  while X search --onlyvisible --name '' | grep -qx "$incident"; do
+    box=$(box_shown "$ignore_boxes")
+    if [ -n "$box" ]; then
+      [ "$state" != ending ] || fail "a second box after the one that ended the incident"
+      at "answering the box of $( [ "$state" = run ] && echo Run || echo Surrender)"
+      wait_focus "$box" 12 12  # never Enter on the incident dialog: it refuses it with a box of its own
+      X key Return || fail "could not press Enter"
+      wait_gone "$box" "a message box of the incident"
+      state=ending since=$(now_ms)
+      continue
+    fi
+    game_running || fail "the game ended (status $game_rc) during the incident"
+    if [ "$state" = run ]; then
+      if [ -n "$before" ]; then
+        print=$(event_list_print)
+        [ -n "$print" ] && [ "$print" != "$before" ] && state=caught
+      elif [ $(( $(now_ms) - since )) -ge 2000 ]; then
+        state=caught
+      fi
+      if [ "$state" = caught ]; then
+        box=$(box_shown "$ignore_boxes")
+        if [ -n "$box" ]; then
+          state=run  # a box after all: answered above, at the next turn
+        else
+          shot incident-caught "$incident"
+          at "pressing Surrender"
+          click "$incident" $(center 0 183 147 73 16)
+          incident_outcome=surrendered state=surrender since=$(now_ms)
+        fi
+      fi
+    fi
+    if [ $(( $(now_ms) - since )) -ge 10000 ]; then
+      case $state in
+        run) fail "Run showed neither a box nor its lines within 10s" ;;
+        surrender) fail "the incident dialog is still open 10s after Surrender, which showed no box" ;;
+        *) fail "the incident dialog is still open 10s after the box that ended it" ;;
+      esac
+    fi
+    sleep 0.05
+  done
+  echo "the incident ended: $incident_outcome"
+}
+
+# Actions > Manage bank account: deposits `amount` and leaves.
+bank_deposit() {
+  local amount=$1 bank w h
+  menu_pick a m "Actions > Manage bank account"
+  at "waiting for the bank dialog"
+  wait_window "Your bank account" 10
+  bank=$found
+  read -r w h <<<"$(geometry "$bank")"
+  [ "$w $h" = "$(dx 235) $(dy 156)" ] || fail "the bank dialog is ${w}x${h}, expected $(dx 235)x$(dy 156)"
+  at "typing the amount $amount"
+  click "$bank" $(center 0 66 104 69 13)
+  wait_focus "$bank" $(center 0 66 104 69 13)
+  X type "$amount" || fail "could not type the amount"
+  shot bank "$bank"
+  at "pressing Deposit"
+  click "$bank" $(center 0 5 122 57 13)
+  answer_box "You have succesfully deposited \$$amount to your bank account." Return "$main $last_popup $ignore_boxes"
+  at "pressing Exit account manager"
+  click "$bank" $(center 0 156 99 77 18)
+  wait_gone "$bank" "the bank dialog"
 }
 
 # --- first run: new game, buy, save, exit -----------------------------------
@@ -370,6 +551,14 @@ play() {
   answer_box "1 item(s) purchased succesfully!" Return
   at "closing the buy dialog"
   wait_gone "$buy" "the buy dialog (was the quantity refused?)" 5
+
+  # The only location whose name begins with "The".
+  ignore_boxes=""
+  choose_location The
+  wait_incident 60
+  shot incident "$incident"
+  resolve_incident
+  bank_deposit "$DEPOSIT"
 
   game_menu s "Save Game"
   answer_box "Game saved for : $NICK" Return "$main $last_popup"
@@ -435,8 +624,9 @@ cp -p "$work/game/Tarnwick.log" "$work/first.log"
 cp -a "$work/game/profiles/$NICK" "$work/saved-profile"
 
 at "checking the first run"
-check "the saved profile" profile "$data" "$work/game/profiles/$NICK" "$first_ms"
-check "the log of the first run" playlog "$work/first.log" "$NICK" "$data"
+check "the saved profile" profile "$data" "$work/game/profiles/$NICK" "$first_ms" "$INCIDENT_LOCATION" \
+  "$incident_outcome" "$DEPOSIT"
+check "the log of the first run" playlog "$work/first.log" "$NICK" "$data" "$INCIDENT_LOCATION"
 [ ! -e "$work/game/Tarnwick.ini" ] || { echo "FAIL: Tarnwick.ini was written, though no setting was changed"; failures=$(( failures + 1 )); }
 extra=$(cd "$work/game/profiles" && find . -mindepth 1 -maxdepth 1 ! -name "$NICK" | sort)
 [ -z "$extra" ] || { echo "FAIL: profiles/ holds more than $NICK: $extra"; failures=$(( failures + 1 )); }
