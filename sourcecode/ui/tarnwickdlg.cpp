@@ -116,6 +116,7 @@ bool CTarnwickDlg::OnInitDialog() {
   auto* slider = ControlAs<QSlider>(IDC_VOLUME_SLIDER);
   slider->setRange(0, 100);
   slider->setInvertedAppearance(true);  // position 0, the loudest, at the top
+  slider->setInvertedControls(true);    // so Up and the wheel move the thumb up
   slider->setValue(100 - ini_Volume);
   SetText(IDC_VOLUME_TEXT, QStringLiteral("Volume : %1%").arg(ini_Volume));
   directXAudio_Initialize(this);

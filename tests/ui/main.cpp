@@ -1,5 +1,6 @@
 // The window tests run in one QApplication on the offscreen platform, also
-// when the test list is read at build time.
+// when the test list is read at build time, with the music on a silent
+// audio device.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,9 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The music plays on SDL's dummy device: it decodes and advances as on a
+  // sound card, on any machine and without a sound.
+  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
   // Qt wants a private runtime folder; a bare test environment has none.
   std::filesystem::path runtimeDir;
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {

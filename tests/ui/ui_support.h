@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QStringList>
 
 #include <deque>
@@ -93,6 +95,27 @@ inline std::string Snapshot(const GameWorld& w, int clockMs) {
   return s;
 }
 
+// The menu command of the window's menu bar with that text (nullptr when
+// there is none).
+inline QAction* MenuCommand(const TemplateDialog& d, const QString& text) {
+  if (!d.MenuBar()) return nullptr;
+  for (QAction* action : d.MenuBar()->findChildren<QAction*>())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+// The main window with its command handler within reach (the system menu
+// sends its about entry there) and a count of the game watch's runs.
+class TestWindow : public CTarnwickDlg {
+ public:
+  using CTarnwickDlg::OnCommand;
+  void UpdatePlaylist() override {  // the watch's second step, once per run
+    ++watchRuns;
+    CTarnwickDlg::UpdatePlaylist();
+  }
+  int watchRuns = 0;
+};
+
 // Saves a new game built from the data folder as profile `name`, leaving
 // g_world alone.
 inline void SaveNewProfile(const char* name) {
@@ -139,8 +162,9 @@ class UiTest : public testing_support::GameFolderTest {
 
   // A main window initialised the way the program does it, where the player
   // starts a new game as `nickname` in the new game dialog.
-  std::unique_ptr<CTarnwickDlg> StartMainWindow(const char* nickname = "ace") {
-    auto window = std::make_unique<CTarnwickDlg>();
+  template <typename Window = CTarnwickDlg>
+  std::unique_ptr<Window> StartMainWindow(const char* nickname = "ace") {
+    auto window = std::make_unique<Window>();
     Play<CNewGameDialog>([nickname](CNewGameDialog& d) {
       d.SetText(IDC_NICKNAME_EDIT, QString::fromUtf8(nickname));
       d.Press(IDOK);
