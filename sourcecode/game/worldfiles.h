@@ -4,9 +4,9 @@
 //
 // The readers work on memory buffers so they can be fed anything; they
 // refuse, with a message that says what is wrong, counts beyond the
-// capacities, missing lines and numbers, over-long lines, prices below 1,
-// price bounds the wrong way round and location names that are not one plain
-// folder name.
+// capacities, missing lines and numbers, over-long lines, names and
+// descriptions holding a zero byte, prices below 1, price bounds the wrong
+// way round and location names that are not one plain folder name.
 #pragma once
 
 #include <string>
