@@ -38,6 +38,12 @@ bool ReadNameLine(TextReader& in, char (&field)[kNameSize], const char* what, st
     case TextReader::Line::Ok:
       break;
   }
+  // The text ends at a zero byte: what follows would be lost, and an empty
+  // name would not read back from the file it is saved to.
+  if (line.find('\0') != std::string_view::npos) {
+    error = Format("line %d: the %s holds a zero byte", in.LineNumber() - 1, what);
+    return false;
+  }
   tarnwick::CopyText(field, line);
   return true;
 }
@@ -54,6 +60,10 @@ bool ReadDescriptionLine(TextReader& in, char (&field)[kDescriptionSize], std::s
       return false;
     case TextReader::Line::Ok:
       break;
+  }
+  if (line.find('\0') != std::string_view::npos) {
+    error = Format("line %d: the description holds a zero byte", in.LineNumber() - 1);
+    return false;
   }
   tarnwick::CopyText(field, line);
   return true;
@@ -122,6 +132,12 @@ bool ParseMarketplace(std::string_view text, Location& loc, std::string& error, 
     ItemRecord& item = loc.items[j];
     in.SkipLine();  // the separator line (for the first item, the rest of the count line)
     if (!ReadNameLine(in, item.name, "item name", error)) return false;
+    // A bought item's name is read back from the profile after white space
+    // is skipped: an empty name or leading blanks would not survive a save.
+    if (item.name[0] == '\0' || item.name[0] == ' ' || item.name[0] == '\t') {
+      error = Format("line %d: the item name is empty or starts with a blank", in.LineNumber() - 1);
+      return false;
+    }
     std::string_view numbers;
     if (in.ReadLine(numbers, 255) == TextReader::Line::End) {
       error = At(in, "the file ends before the numbers of an item");
@@ -215,8 +231,9 @@ bool ParsePlayer(std::string_view text, Player& p, int& gameTime, int& storedChe
     }
   }
 
-  // Values no game can reach.
-  if (p.depositRate < 1 || p.loanRate != p.depositRate + 3) {
+  // Values no game can reach. The loan rate follows the deposit rate the way
+  // the economy tick sets it (saturating at the top of the int range).
+  if (p.depositRate < 1 || p.loanRate != tarnwick::SatAdd(p.depositRate, 3)) {
     error = "the interest rates are out of range";
     return false;
   }

@@ -254,7 +254,7 @@ TEST_F(ProfileTest, HostileNamesNeverReachOutsideTheProfilesFolder) {
   w->DeleteProfile("Kim");
   EXPECT_EQ(ReadBytes("victim/details.txt"), "keep");
   const std::string longName(300, 'n');
-  for (const std::string name : {std::string(".."), std::string("."), std::string("../victim"), std::string("a/b"),
+  for (const std::string& name : {std::string(".."), std::string("."), std::string("../victim"), std::string("a/b"),
                                  std::string("a\\b"), std::string("/etc"), std::string("C:"), std::string("CON"),
                                  std::string("lpt1.txt"), std::string(""), std::string("x\ny"), std::string("tab\there"),
                                  std::string("bell\x07"), std::string("dot."), std::string(".hidden"), longName}) {

@@ -170,6 +170,8 @@ TEST_F(NewGameTest, DamagedDataIsRefusedWithAMessage) {
       {"Pier/marketplace.txt", "1\r\n" + std::string(200, 'n') + "\r\n3 10 5 20\r\nd\r\n",
        "item name is longer than 127 characters"},
       {"Pier/marketplace.txt", "1\r\nRope\r\n3 10 5 20\r\n", "the file ends before the description"},
+      {"Pier/marketplace.txt", "1\r\n\r\n3 10 5 20\r\nd\r\n", "the item name is empty or starts with a blank"},
+      {"Pier/marketplace.txt", "1\r\n  Rope\r\n3 10 5 20\r\nd\r\n", "the item name is empty or starts with a blank"},
       {"Pier/details.txt", "high\r\n", "the crime rating is missing"},
       {"Pier/details.txt", "", "the crime rating is missing"},
   };
