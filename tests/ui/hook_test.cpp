@@ -22,8 +22,7 @@ class HookTest : public ui_testing::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     window = StartMainWindow("ace");
-    hook = std::make_unique<EventLoopHook>(window.get());
-    qApp->installEventFilter(hook.get());
+    hook = std::make_unique<ui_testing::InstalledHook>(window.get());
     random.draws.assign(1000, 9);  // every price +4
     // Any dialog opened by mistake is not run.
     Play<TemplateDialog>([](TemplateDialog& d) {
@@ -32,7 +31,6 @@ class HookTest : public ui_testing::UiTest {
     });
   }
   void TearDown() override {
-    qApp->removeEventFilter(hook.get());
     hook.reset();
     window.reset();
     UiTest::TearDown();
@@ -45,7 +43,7 @@ class HookTest : public ui_testing::UiTest {
   int TickedBeat() { return window->Markers().lastBeat; }
 
   std::unique_ptr<CTarnwickDlg> window;
-  std::unique_ptr<EventLoopHook> hook;
+  std::unique_ptr<ui_testing::InstalledHook> hook;
 };
 
 TEST_F(HookTest, EventsOfTheMainWindowTickTheEconomy) {

@@ -24,8 +24,7 @@ class LivingGameTest : public ui_testing::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     window = StartMainWindow<TestWindow>("ace");
-    hook = std::make_unique<EventLoopHook>(window.get());
-    qApp->installEventFilter(hook.get());
+    hook = std::make_unique<ui_testing::InstalledHook>(window.get());
     // A dialog nobody expected fails the test.
     Play<TemplateDialog>([](TemplateDialog& d) {
       ADD_FAILURE() << "a dialog was opened: " << d.windowTitle().toStdString();
@@ -33,7 +32,6 @@ class LivingGameTest : public ui_testing::UiTest {
     });
   }
   void TearDown() override {
-    qApp->removeEventFilter(hook.get());
     hook.reset();
     window.reset();
     UiTest::TearDown();
@@ -52,7 +50,7 @@ class LivingGameTest : public ui_testing::UiTest {
   }
 
   std::unique_ptr<TestWindow> window;
-  std::unique_ptr<EventLoopHook> hook;
+  std::unique_ptr<ui_testing::InstalledHook> hook;
 };
 
 TEST_F(LivingGameTest, TheWatchRunsForMovementsOverTheWindowsOwnSurfaceOnly) {

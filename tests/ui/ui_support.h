@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "eventloophook.h"
 #include "gameworld.h"
 #include "messagebox.h"
 #include "newgamedialog.h"
@@ -30,6 +32,19 @@
 #include "worldfiles.h"
 
 namespace ui_testing {
+
+// The event-loop hook installed for a main window, as the game does, for
+// the lifetime of the object.
+class InstalledHook {
+ public:
+  explicit InstalledHook(CTarnwickDlg* window) : hook_(window) { qApp->installEventFilter(&hook_); }
+  ~InstalledHook() { qApp->removeEventFilter(&hook_); }
+  InstalledHook(const InstalledHook&) = delete;
+  InstalledHook& operator=(const InstalledHook&) = delete;
+
+ private:
+  EventLoopHook hook_;
+};
 
 // Records every box with its icon, caption and buttons (none for a box with
 // OK only). Questions are answered from `answers`; a question nobody
