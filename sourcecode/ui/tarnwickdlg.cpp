@@ -149,7 +149,11 @@ void CTarnwickDlg::UpdateEconomy() {
   inTick_ = true;
   Services& services = CurrentServices();
   EconomyTick(g_world, services.clock->NowMs(), *services.random, markers_, view_);
-  if (view_.dayText[0]) SetTextIfChanged(IDC_DAY, QString::fromLatin1(view_.dayText));
+  // The label changes once a second; the tick runs for nearly every event.
+  if (view_.dayText[0] && view_.shownSecond != dayLabelSecond_) {
+    dayLabelSecond_ = view_.shownSecond;
+    SetTextIfChanged(IDC_DAY, QString::fromLatin1(view_.dayText));
+  }
   if (!view_.news.empty()) SetNews(Q(view_.news.back()));  // each replaces the one before
   if (view_.pricesMoved) {
     const int selected = ControlAs<QListWidget>(IDC_MARKET_NAMES)->currentRow();

@@ -94,6 +94,7 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   QPixmap pictures_[4];
   QPixmap otherPlaces_;
   bool inTick_ = false;
+  int dayLabelSecond_ = -1;  // the game second the day label shows
   bool closed_ = false;
   const QEvent* lastKeyEvent_ = nullptr;
 };
