@@ -75,9 +75,10 @@ void GameWorld::RemoveSale(int n) {
 }
 
 void GameWorld::RemoveInventoryEntry(int i) {
-  if (i < 0 || i >= inventoryCount) return;
-  for (int k = i; k + 1 < inventoryCount; ++k) inventory[k] = inventory[k + 1];
-  --inventoryCount;
+  const int count = CountWithin(inventoryCount, kMaxInventory);
+  if (i < 0 || i >= count) return;
+  for (int k = i; k + 1 < count; ++k) inventory[k] = inventory[k + 1];
+  inventoryCount = count - 1;
 }
 
 ItemRecord* GameWorld::FindMarketItem(const char* name, int loc) {

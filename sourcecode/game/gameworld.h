@@ -111,7 +111,8 @@ struct GameWorld : Player {
   // equal minima, walking locations and entries in order), or nullptr.
   ItemRecord* FewestInMarkets(const char* name, int below);
 
-  // Removes inventory entry i, moving the later entries down.
+  // Removes inventory entry i, moving the later entries down (within the
+  // capacity, whatever count a damaged file gave).
   void RemoveInventoryEntry(int i);
 };
 

@@ -34,7 +34,6 @@ constexpr const char* kEnded = "The incident has ended.";
 // entry is taken only below the best stock so far.
 constexpr int kNoMarket = 99999;
 
-
 void RefreshDisplay(const GameWorld& w, Encounter& e) {
   e.display.health = w.health;
   e.display.opponentHealth = e.opponentHealth;

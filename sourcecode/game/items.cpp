@@ -64,8 +64,6 @@ const PowerupRow& RowOf(Powerup which) {
   return kPowerups[2];
 }
 
-
-
 const HealthItem* FindHealthItem(const char* name) {
   for (const HealthItem& h : kHealthItems)
     if (SameItemName(name, h.name)) return &h;
@@ -107,10 +105,7 @@ bool UseItem(GameWorld& w, int selectedRow, Prompter& p) {
   // Names the full gain even when the cap below cuts it.
   p.Inform(item->used, PromptIcon::Information);
 
-  if (e.quantity == 0) {
-    for (int k = selectedRow; k + 1 < count; ++k) w.inventory[k] = w.inventory[k + 1];
-    w.inventoryCount = count - 1;
-  }
+  if (e.quantity == 0) w.RemoveInventoryEntry(selectedRow);
   if (w.health > 100) w.health = 100;
   return true;
 }
