@@ -303,6 +303,11 @@ void CTarnwickDlg::OnBuyItem() {
     CBuyItemDialog dialog(this);
     dialog.Run();
   }
+  AfterTrade();
+}
+
+void CTarnwickDlg::AfterTrade() {
+  // Whether the dialog bought, sold or was cancelled.
   RefreshMarketplace();
   RefreshInventory();
   RefreshStatus();
@@ -315,10 +320,7 @@ void CTarnwickDlg::OnSellItem() {
     CSellItemDialog dialog(this);
     dialog.Run();
   }
-  RefreshMarketplace();
-  RefreshInventory();
-  RefreshStatus();
-  SelectRow({IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE}, 0);
+  AfterTrade();
 }
 
 bool IsWatchSurface(const QWidget* widget) {

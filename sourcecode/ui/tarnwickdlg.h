@@ -84,6 +84,8 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   void ShowSystemMenu(const QPoint& globalPos);
   // A profile was loaded or a game created while a dialog was open.
   void AfterNewOrigin();
+  // The refresh after every Buy and Sell command.
+  void AfterTrade();
   void SelectRow(std::initializer_list<int> lists, int row);
   // Saves for the Exit command; false when the player would rather stay.
   bool SaveBeforeExit(bool announce);
