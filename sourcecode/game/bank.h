@@ -28,9 +28,10 @@ struct AccountTexts {
 // every successful operation).
 AccountTexts GetAccountTexts(const GameWorld& w);
 
-// Each reads the typed amount with ParseTypedNumber (an empty box is 0, an
-// amount beyond the int range is -1, both refused as invalid). True when the
-// operation was booked; a refusal shows its box and changes nothing.
+// Each reads the typed amount with ParseTypedNumber (an empty box is 0 and
+// refused as invalid; an amount beyond the int range counts as the largest
+// int, so it meets the operation's own limit). True when the operation was
+// booked; a refusal shows its box and changes nothing.
 
 // Cash into the account, at most the cash in hand.
 bool Deposit(GameWorld& w, std::string_view amountText, Prompter& p);

@@ -49,11 +49,13 @@ int ParseTypedNumber(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // Accumulates the magnitude; INT_MIN's magnitude is one more than INT_MAX.
+  // Beyond the range the value stays at the nearest end of it, as the
+  // standard conversion (strtol) does.
   const std::int64_t limit = negative ? -std::int64_t{INT_MIN} : std::int64_t{INT_MAX};
   std::int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10 + (text[i] - '0');
-    if (value > limit) return -1;
+    if (value > limit) return negative ? INT_MIN : INT_MAX;
   }
   return static_cast<int>(negative ? -value : value);
 }

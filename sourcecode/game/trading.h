@@ -15,7 +15,9 @@ class Prompter;
 // The decimal conversion of a quantity or amount box: optional leading white
 // space, an optional sign, then the leading digits; no digits gives 0. Only
 // the first 1024 characters are looked at. A value beyond the int range gives
-// -1, which every caller refuses like any other quantity below 1.
+// the nearest end of the range (INT_MAX or INT_MIN), as strtol does: the
+// callers' checks then treat it like any other number that large or small (a
+// quantity above every maximum, an amount above every balance).
 int ParseTypedNumber(std::string_view text);
 
 // --- Buying --------------------------------------------------------------

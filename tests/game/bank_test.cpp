@@ -102,12 +102,12 @@ TEST(BankTexts, ShowTheWorldAndEnableButtonsByDebtAndBalance) {
 
 // --- amounts that are no amount ---------------------------------------------
 
-TEST(BankAmounts, EveryOperationRefusesAmountsBelowOneOrBeyondTheIntRange) {
+TEST(BankAmounts, EveryOperationRefusesAmountsBelowOne) {
   const struct {
     const char* name;
     Operation op;
   } operations[] = {{"deposit", Deposit}, {"withdraw", Withdraw}, {"loan", RequestLoan}, {"pay", PayLoan}};
-  const char* amounts[] = {"", "0", "-5", "abc", "99999999999999999999", "2147483648", "-2147483649"};
+  const char* amounts[] = {"", "0", "-5", "abc", "-2147483649", "-99999999999999999999"};
   for (const auto& o : operations) {
     for (const char* a : amounts) {
       const std::string where = std::string(o.name) + " '" + a + "'";
@@ -145,6 +145,11 @@ TEST(BankDepositWithdraw, LimitsAndBookings) {
        {WithdrawCap(400), PromptIcon::None}},
       {"withdraw into full cash", Withdraw, {INT_MAX, 400, 0}, "400", true, {INT_MAX, 0, 0},
        {"You have succesfully withdrawn $400 from your bank account.", PromptIcon::Information}},
+      // Beyond the int range counts as the largest int: above any cash or balance.
+      {"deposit beyond the int range", Deposit, {1000, 50, 0}, "99999999999", false, {1000, 50, 0},
+       {DepositCap(1000), PromptIcon::None}},
+      {"withdraw beyond the int range", Withdraw, {10, 400, 0}, "2147483648", false, {10, 400, 0},
+       {WithdrawCap(400), PromptIcon::None}},
   };
   for (const auto& c : cases) {
     GameWorld w = World(c.before);
@@ -186,6 +191,7 @@ TEST(BankLoan, LoanLimitGrantsCutsAndRefusals) {
       // (-1) / 2 is 0 when truncating toward zero (a floor would make it -1 and the limit 18).
       {"truncation toward zero", {-1, 0, -10}, "100", 20, true},
       {"limit beyond the int range", {INT_MAX, INT_MAX, 0}, "2147483647", INT_MAX, false},
+      {"request beyond the int range", {1000, 1000, 800}, "99999999999", 400, true},
   };
   for (const auto& c : cases) {
     GameWorld w = World(c.before);
@@ -240,6 +246,8 @@ TEST(BankPayLoan, PaysFromTheAccountUpToTheDebt) {
       {"no debt is looked at before the amount", {5, 400, 0}, "abc", false, {5, 400, 0},
        {kNoDebts, PromptIcon::None}},
       {"no debt, valid amount", {5, 400, 0}, "100", false, {5, 400, 0}, {kNoDebts, PromptIcon::None}},
+      {"beyond the int range", {5000, 400, 300}, "99999999999", false, {5000, 400, 300},
+       {PayCap(400), PromptIcon::None}},
   };
   for (const auto& c : cases) {
     GameWorld w = World(c.before);

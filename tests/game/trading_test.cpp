@@ -139,10 +139,11 @@ TEST(TradingParse, DecimalConversionOfATypedQuantity) {
       {"0000000000000000000000000009", 9},
       {"2147483647", INT_MAX},
       {"-2147483648", INT_MIN},
-      // beyond the int range: refused by every caller, never undefined
-      {"2147483648", -1},
-      {"-2147483649", -1},
-      {"12345678901234567890", -1},
+      // beyond the int range: the nearest end of it, never undefined
+      {"2147483648", INT_MAX},
+      {"-2147483649", INT_MIN},
+      {"12345678901234567890", INT_MAX},
+      {"-12345678901234567890", INT_MIN},
       // only the first 1024 characters count
       {std::string(1023, ' ') + "7", 7},
       {std::string(1024, ' ') + "7", 0},
@@ -277,6 +278,10 @@ TEST_F(TradingTest, ConfirmBuy) {
       {"price rose beyond the cash, quantity still typed", "5", 1001, 5, false, 0,
        {{InvalidBuy(0), PromptIcon::None}}},
       {"stock bought up", "0", 100, 0, true, 0, {{kNoCashAtConfirm, PromptIcon::None}}},
+      // Beyond the int range is above any maximum, also one of 0: the dialog
+      // stays open and says so.
+      {"beyond the int range, maximum 0", "99999999999", 1001, 5, false, 0, {{InvalidBuy(0), PromptIcon::None}}},
+      {"beyond the int range, stock bought up", "99999999999", 100, 0, false, 0, {{InvalidBuy(0), PromptIcon::None}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
