@@ -10,8 +10,10 @@ static CLog g_log;
 
 int ParseSettings(std::string_view text, Settings& settings) {
   tarnwick::TextReader in(text);
-  in.SkipLine();
-  in.SkipLine();
+  // Two comment lines, each read into a line buffer of 1024 characters: a
+  // longer comment takes up more than one of the two reads.
+  in.SkipLineUpTo(kSettingsCommentChars);
+  in.SkipLineUpTo(kSettingsCommentChars);
   int* const fields[] = {&settings.sidp, &settings.warning, &settings.autoSaveProfile, &settings.volume,
                          &settings.updateCheck};
   int read = 0;

@@ -2,10 +2,13 @@
 // five numbers (the ini_* globals declared in gameworld.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 inline constexpr const char* kSettingsFile = "Tarnwick.ini";
+// A comment line is read up to this many characters at a time.
+inline constexpr std::size_t kSettingsCommentChars = 1023;
 
 struct Settings {
   int sidp = 0;

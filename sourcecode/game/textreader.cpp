@@ -101,4 +101,14 @@ void TextReader::SkipLine() {
   ReadLine(ignored, std::string_view::npos);
 }
 
+void TextReader::SkipLineUpTo(std::size_t maxChars) {
+  for (std::size_t taken = 0; taken < maxChars && pos_ < text_.size(); ++taken) {
+    const char c = text_[pos_++];
+    if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    else if (c != '\n') continue;
+    ++line_;
+    return;
+  }
+}
+
 }  // namespace tarnwick

@@ -31,6 +31,11 @@ class TextReader {
   Line ReadLine(std::string_view& line, std::size_t maxChars);
   // Moves past the rest of the current line, whatever it holds.
   void SkipLine();
+  // Moves past at most maxChars characters of the current line, as a line
+  // read into a buffer of maxChars + 1 does: a line break within them ends
+  // the read and is counted as one character (CR LF as well); the rest of a
+  // longer line is left for the next read.
+  void SkipLineUpTo(std::size_t maxChars);
 
  private:
   std::string_view text_;

@@ -21,7 +21,7 @@ struct SavedSettings {
 
 TEST(SettingsText, ReadsWhatIsThereAndKeepsTheRest) {
   struct Case {
-    const char* text;
+    std::string text;
     int read;
     Settings expected;
   } cases[] = {
@@ -34,6 +34,12 @@ TEST(SettingsText, ReadsWhatIsThereAndKeepsTheRest) {
       {"a\nb\n0 1 0 250 0", 5, {0, 1, 0, 100, 0}},                           // volume kept to 0..100
       {"a\nb\n0 1 0 -4 0", 5, {0, 1, 0, 0, 0}},
       {"a\nb\n99999999999 1 0 50 0", 0, {0, 1, 0, 100, 0}},                  // beyond the int range
+      // Each comment line is read up to 1023 characters, the line break
+      // counted: a longer one takes up both reads.
+      {std::string(1022, 'c') + "\n" + std::string(1022, 'c') + "\r\n1 0 1 37 1", 5, {1, 0, 1, 37, 1}},
+      {std::string(1023, 'c') + "\n1 0 1 37 1", 5, {1, 0, 1, 37, 1}},
+      {std::string(1500, 'c') + "\nb\n1 0 1 37 1", 0, {0, 1, 0, 100, 0}},
+      {std::string(2046, 'c') + "1 0 1 37 1", 5, {1, 0, 1, 37, 1}},
   };
   for (const Case& c : cases) {
     Settings s;
