@@ -81,7 +81,8 @@ struct GameWorld : Player {
   GameWorld();  // every field 0, every location empty
 
   // Rebuilds the world from the data folder with the new-game values.
-  // `quitRequested` is 1 afterwards if the data files failed their test.
+  // `quitRequested` is 1 afterwards if and only if the data files failed
+  // their test.
   void NewGame();
   // Reads profile `nickname`; a modified or damaged profile is refused with a
   // message and `quitRequested` 1.

@@ -443,6 +443,8 @@ void SetStartValues(GameWorld& w, int clockMs) {
 }
 
 void GameWorld::NewGame() {
+  // Set again below only if this game's data fail their test.
+  quitRequested = 0;
   locationCount = 0;
   unitsCarried = 0;
   g_log.Write("\n[NEW GAME]");

@@ -28,6 +28,7 @@ TEST_F(NewGameTest, ShippedDataPassesAndGivesTheStartValues) {
   clock.now = 4321;
   w->currentLocation = 3;
   w->unitsCarried = 9;
+  w->quitRequested = 1;  // left from an earlier request: a game that passes clears it
   w->NewGame();
   EXPECT_EQ(w->quitRequested, 0);
   EXPECT_TRUE(prompter.boxes.empty());
