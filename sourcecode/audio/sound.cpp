@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,8 @@ bool g_decodersUp = false;   // Mix_Init gave at least one of Ogg and MP3
 bool g_deviceOpen = false;   // Mix_OpenAudio succeeded
 int g_liveMusic = 0;         // Mix_Music objects not yet freed
 const CSound* g_streamOwner = nullptr;  // the sound last started on the music stream
+// The music's amplitude factor, read by the audio thread for every buffer.
+std::atomic<double> g_gain{1.0};
 
 // 1024 frames: short enough that closing the device waits only ~50 ms.
 constexpr int kFrequency = 44100;
@@ -44,17 +47,35 @@ int AttenuationFromPercent(int percent) {
   return percent * 100 - 10000;
 }
 
-int MixerVolumeFromAttenuation(int hundredthsOfDecibel) {
-  const double factor = std::pow(10.0, hundredthsOfDecibel / 2000.0);
-  const long v = std::lround(MIX_MAX_VOLUME * factor);
-  if (v < 0) return 0;
-  if (v > MIX_MAX_VOLUME) return MIX_MAX_VOLUME;
-  return static_cast<int>(v);
+double GainFromAttenuation(int hundredthsOfDecibel) {
+  if (hundredthsOfDecibel >= 0) return 1.0;
+  return std::pow(10.0, hundredthsOfDecibel / 2000.0);
+}
+
+double MusicGain() { return g_gain.load(); }
+
+void ApplyGain(short* samples, int bytes, double gain) {
+  const int count = bytes / static_cast<int>(sizeof(short));
+  for (int i = 0; i < count; ++i) {
+    const long v = std::lround(samples[i] * gain);
+    samples[i] = static_cast<short>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+  }
 }
 
 bool IsDeviceOpen() { return g_deviceOpen; }
 
 }  // namespace tarnwick::audio
+
+namespace {
+
+// The mixer's last effect on every buffer, after the music has been mixed
+// into it (the device runs 16-bit samples, as opened below).
+void SDLCALL ScaleMixedBuffer(int /*channel*/, void* stream, int bytes, void* /*data*/) {
+  const double gain = g_gain.load(std::memory_order_relaxed);
+  if (gain != 1.0) tarnwick::audio::ApplyGain(static_cast<short*>(stream), bytes, gain);
+}
+
+}  // namespace
 
 bool directXAudio_Initialize(void* /*window*/) {
   g_log.Write("\nCreating directXAudio");
@@ -86,6 +107,13 @@ bool directXAudio_Initialize(void* /*window*/) {
     return false;
   }
   g_deviceOpen = true;
+  // Closing the device drops the effect; every opening registers it again.
+  int frequency = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&frequency, &format, &channels) == 0 || format != AUDIO_S16SYS)
+    g_log.Write("\ndirectXAudio_Initialize() - the volume cannot be applied: the device takes no 16-bit samples");
+  else if (Mix_RegisterEffect(MIX_CHANNEL_POST, ScaleMixedBuffer, nullptr, nullptr) == 0)
+    g_log.Write("\ndirectXAudio_Initialize() - the volume cannot be applied: %s", Mix_GetError());
 
   const std::filesystem::path folder = SoundFolder();
   std::error_code ec;
@@ -204,7 +232,7 @@ bool CSound::IsPlaying() const {
 
 void CSound::SetVolume(int percent) {
   if (kind != 1) return;
-  Mix_VolumeMusic(tarnwick::audio::MixerVolumeFromAttenuation(tarnwick::audio::AttenuationFromPercent(percent)));
+  g_gain.store(tarnwick::audio::GainFromAttenuation(tarnwick::audio::AttenuationFromPercent(percent)));
 }
 
 bool CSound::IsSilent() const { return !music || startFailed; }

@@ -20,12 +20,16 @@
 //
 // Volume. SetVolume(percent) is an attenuation in whole decibels, one decibel
 // per percent: hundredths of a decibel = percent * 100 - 10000 (100 % -> 0,
-// 37 % -> -6300, 0 % -> -10000). The mixer takes a linear volume of
-// 0..MIX_MAX_VOLUME (128), so
-//     mixer volume = round(128 * 10^(hundredths / 2000))
-// (hundredths / 100 decibels, and 10^(dB / 20) is the amplitude factor).
-// The mixer's 128 steps cannot go below about -48 dB, so every percentage
-// under 52 comes out as 0, silence.
+// 37 % -> -6300, 50 % -> -5000, 0 % -> -10000). The mixer's own music volume
+// has only 128 linear steps and cannot go below about -42 dB, so it stays at
+// its full 128 and the engine scales the mixed samples itself, by the
+// amplitude factor
+//     gain = 10^(hundredths / 2000)
+// (hundredths / 100 decibels, and 10^(dB / 20) is the amplitude factor), in
+// floating point on every buffer the device takes. 50 % is then -50 dB, quiet
+// but not silent; 0 % is -100 dB, below the smallest step of 16-bit samples:
+// silence. The gain applies to everything the mixer plays, which is the one
+// music stream.
 #pragma once
 
 struct _Mix_Music;  // SDL_mixer's Mix_Music
@@ -91,8 +95,15 @@ inline constexpr const char* kSoundFolder = "tk-audio";
 
 // percent * 100 - 10000, with percent clamped to 0..100: hundredths of a decibel.
 int AttenuationFromPercent(int percent);
-// round(128 * 10^(hundredths / 2000)), clamped to 0..128.
-int MixerVolumeFromAttenuation(int hundredthsOfDecibel);
+// 10^(hundredths / 2000): the amplitude factor of an attenuation, 1 at 0 and
+// never above 1.
+double GainFromAttenuation(int hundredthsOfDecibel);
+// The amplitude factor the engine applies to the music now (1 until a sound
+// sets another).
+double MusicGain();
+// Scales `bytes` bytes of 16-bit samples in place by `gain`, rounding to the
+// nearest step and keeping within the sample range.
+void ApplyGain(short* samples, int bytes, double gain);
 
 // True between a directXAudio_Initialize that opened a device and the next
 // directXAudio_Shutdown.

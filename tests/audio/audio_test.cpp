@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -156,7 +159,9 @@ TEST_F(Sound, StoppedHalfWayStillCountsAsPlayingAndStartBeginsAgain) {
 TEST_F(Sound, WithoutCreateMP3EverythingIsIgnored) {
   ASSERT_TRUE(directXAudio_Initialize(nullptr));
   AddTone(kTone);
-  Mix_VolumeMusic(MIX_MAX_VOLUME);
+  CSound loud;
+  loud.CreateMP3();
+  loud.SetVolume(100);
   CSound s;
   EXPECT_EQ(s.GetKind(), -1);
   s.LoadSound(kTone);
@@ -165,7 +170,7 @@ TEST_F(Sound, WithoutCreateMP3EverythingIsIgnored) {
   EXPECT_EQ(Mix_PlayingMusic(), 0);
   EXPECT_FALSE(s.IsPlaying());
   EXPECT_TRUE(s.IsSilent());
-  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+  EXPECT_EQ(tarnwick::audio::MusicGain(), 1.0);
   s.Stop();
 }
 
@@ -211,31 +216,79 @@ TEST_F(Sound, CutOffFileEnds) {
   EXPECT_GT(SecondsUntil([&] { return !s->IsPlaying(); }), 0) << "a cut-off file never ended";
 }
 
-// Whole decibels of attenuation, turned into the mixer's linear 0..128.
+// Whole decibels of attenuation, one per percent, as an amplitude factor.
 TEST(Volume, PercentIsDecibelsOfAttenuation) {
   struct Case {
-    int percent, hundredths, mixer;
+    int percent, hundredths;
+    double gain;
   };
-  for (const Case& c : {Case{100, 0, 128}, Case{99, -100, 114}, Case{90, -1000, 40}, Case{80, -2000, 13},
-                        Case{52, -4800, 1}, Case{51, -4900, 0}, Case{50, -5000, 0}, Case{37, -6300, 0},
-                        Case{0, -10000, 0}, Case{-5, -10000, 0}, Case{150, 0, 128}}) {
+  for (const Case& c : {Case{100, 0, 1.0}, Case{99, -100, 0.891251}, Case{90, -1000, 0.316228},
+                        Case{51, -4900, 0.00354813}, Case{50, -5000, 0.00316228}, Case{37, -6300, 0.000707946},
+                        Case{1, -9900, 0.0000112202}, Case{0, -10000, 0.00001}, Case{-5, -10000, 0.00001},
+                        Case{150, 0, 1.0}}) {
     SCOPED_TRACE(c.percent);
     EXPECT_EQ(tarnwick::audio::AttenuationFromPercent(c.percent), c.hundredths);
-    EXPECT_EQ(tarnwick::audio::MixerVolumeFromAttenuation(c.hundredths), c.mixer);
+    EXPECT_NEAR(tarnwick::audio::GainFromAttenuation(c.hundredths), c.gain, c.gain * 1e-5);
   }
 }
 
-TEST_F(Sound, SetVolumeReachesTheMixer) {
-  ASSERT_TRUE(directXAudio_Initialize(nullptr));
-  AddTone(kTone);
-  auto s = Loaded(kTone);
-  s->Start();
-  s->SetVolume(90);
-  EXPECT_EQ(Mix_VolumeMusic(-1), 40);
-  s->SetVolume(37);
-  EXPECT_EQ(Mix_VolumeMusic(-1), 0);
-  s->SetVolume(100);
-  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+TEST(Volume, GainScalesSixteenBitSamples) {
+  short samples[] = {16384, -16384, 32767, -32768, 100, -3, 0};
+  tarnwick::audio::ApplyGain(samples, sizeof samples, 0.00316228);  // 50 %
+  EXPECT_THAT(samples, testing::ElementsAre(52, -52, 104, -104, 0, 0, 0));
+  short loud[] = {20000, -20000};
+  tarnwick::audio::ApplyGain(loud, sizeof loud, 1.0);
+  EXPECT_THAT(loud, testing::ElementsAre(20000, -20000));
+  short silent[] = {32767, -32768};
+  tarnwick::audio::ApplyGain(silent, sizeof silent, 0.00001);  // 0 %: below the smallest step
+  EXPECT_THAT(silent, testing::ElementsAre(0, 0));
 }
 
+// What the device is handed: the loudest sample of every mixed buffer, seen
+// after the engine's volume.
+void SDLCALL KeepPeak(void* data, Uint8* stream, int bytes) {
+  auto* peak = static_cast<std::atomic<int>*>(data);
+  const auto* samples = reinterpret_cast<const Sint16*>(stream);
+  int loudest = 0;
+  for (int i = 0; i < bytes / 2; ++i) loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+  if (loudest > peak->load()) peak->store(loudest);
+}
+
+TEST_F(Sound, TheVolumeScalesWhatTheDevicePlaysOverTheWholeDecibelRange) {
+  ASSERT_TRUE(directXAudio_Initialize(nullptr));
+  AddTone(kTone);
+  std::atomic<int> peak{0};
+  Mix_SetPostMix(KeepPeak, &peak);
+  // The loudest sample the device gets from the middle of the tone.
+  const auto played = [&](int percent) {
+    auto s = Loaded(kTone);
+    s->SetVolume(percent);
+    EXPECT_EQ(tarnwick::audio::MusicGain(),
+              tarnwick::audio::GainFromAttenuation(tarnwick::audio::AttenuationFromPercent(percent)));
+    s->Start();
+    Sleep(0.15);  // past the fade-in
+    peak = 0;
+    Sleep(0.5);
+    return peak.load();
+  };
+  const int full = played(100);
+  const int at50 = played(50), at37 = played(37), at0 = played(0);
+  Mix_SetPostMix(nullptr, nullptr);
+  RecordProperty("peak_100", full);
+  RecordProperty("peak_50", at50);
+  RecordProperty("peak_37", at37);
+  RecordProperty("peak_0", at0);
+
+  ASSERT_GT(full, 10000) << "the tone's peak is about half of the 16-bit range";
+  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME) << "the mixer's own volume stays full";
+  const auto expect = [&](int measured, double gain, const char* what) {
+    const double wanted = full * gain;
+    EXPECT_NEAR(measured, wanted, std::max(1.5, wanted * 0.15)) << what;
+  };
+  EXPECT_GT(at50, 0) << "-50 dB is quiet, not silent";
+  expect(at50, 0.00316228, "50 %");
+  EXPECT_GT(at37, 0) << "-63 dB is quieter still, not silent";
+  expect(at37, 0.000707946, "37 %");
+  EXPECT_EQ(at0, 0) << "-100 dB is silence";
+}
 }  // namespace

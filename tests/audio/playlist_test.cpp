@@ -277,13 +277,13 @@ TEST_F(Playlist, EveryTrackPlaysAtTheSettingsVolume) {
   AddTone("B-two.ogg");
   auto p = std::make_unique<bshAudioPlaylist>();
   p->loadPlayListText("2\nA-one.ogg\nB-two.ogg");
-  ini_Volume = 90;
+  ini_Volume = 50;
   p->Play();
-  EXPECT_EQ(Mix_VolumeMusic(-1), 40);
+  EXPECT_DOUBLE_EQ(tarnwick::audio::MusicGain(), tarnwick::audio::GainFromAttenuation(-5000));
   p->setVolume(100);  // the slider, before the setting is saved
-  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+  EXPECT_DOUBLE_EQ(tarnwick::audio::MusicGain(), 1.0);
   p->nextTrack();  // the new track takes the setting again
-  EXPECT_EQ(Mix_VolumeMusic(-1), 40);
+  EXPECT_DOUBLE_EQ(tarnwick::audio::MusicGain(), tarnwick::audio::GainFromAttenuation(-5000));
 }
 
 TEST_F(Playlist, DestructionLogsAndStopsTheMusic) {
