@@ -3,6 +3,7 @@
 // controls they frame.
 #include "dialogtemplate.h"
 #include "resource.h"
+#include "version.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {IDC_MARKET_NAMES, K::ListBox, nullptr, 8, 137, 73, 147, kStyleNone, 0},
     {IDC_MARKET_QTY, K::ListBox, nullptr, 81, 137, 28, 147, kStyleNone, 0},
     {IDC_MARKET_PRICE, K::ListBox, nullptr, 109, 137, 45, 147, kStyleNone, 0},
-    {IDC_MARKET_DESCRIPTION, K::Static, "Marketplace item description", 10, 287, 143, 8, kStyleNone, 0},
+    {IDC_MARKET_DESCRIPTION, K::Static, "Marketplace item description", 10, 287, 143, 8, kEndEllipsis, 0},
     {IDC_CHANCE, K::Static, "Chance of making a profit on this : 100%", 10, 297, 141, 9, kStyleNone, 0},
 
     // Trading buttons between the panels.
@@ -45,7 +46,7 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {IDC_INV_NAMES, K::ListBox, nullptr, 187, 137, 73, 111, kStyleNone, 0},
     {IDC_INV_QTY, K::ListBox, nullptr, 260, 137, 28, 111, kStyleNone, 0},
     {IDC_INV_PRICE, K::ListBox, nullptr, 288, 137, 45, 111, kStyleNone, 0},
-    {IDC_INV_DESCRIPTION, K::Static, "Inventory item description", 191, 250, 142, 8, kStyleNone, 0},
+    {IDC_INV_DESCRIPTION, K::Static, "Inventory item description", 191, 250, 142, 8, kEndEllipsis, 0},
 
     // Profile information.
     {kIdStatic, K::GroupBox, "Profile info", 265, 4, 156, 112, kStyleNone, 0},
@@ -214,7 +215,7 @@ constexpr ControlTemplate kAboutControls[] = {
     {kIdStatic, K::Picture, nullptr, 0, 0, 79, 123, kStyleNone, IDB_TALL},
     {kIdStatic, K::Static, "Tarnwick", 85, 5, 119, 8, kStyleNone, 0},
     {kIdStatic, K::Static,
-     "Tarnwick 1.0.03\n"
+     "Tarnwick " TARNWICK_VERSION "\n"
      "(c) 2026 the Tarnwick developers\n"
      "https://tarnwick.example/\n"
      "\n"
@@ -228,7 +229,7 @@ constexpr ControlTemplate kAboutControls[] = {
 
 constexpr DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, "About Tarnwick", 235, 122, "Tahoma", 8, 0, false, kAboutControls},
-    {IDD_TARNWICK_DIALOG, "Tarnwick 1.0.03 (release)", 425, 313, "Tahoma", 8, IDR_MAINMENU, true,
+    {IDD_TARNWICK_DIALOG, tarnwick::kMainWindowCaption, 425, 313, "Tahoma", 8, IDR_MAINMENU, true,
      kMainWindowControls},
     {IDD_BUYITEM, "Buy item from Marketplace", 199, 55, "Tahoma", 8, 0, false, kBuyItemControls},
     {IDD_SETTINGS, "Game Settings", 255, 113, "Tahoma", 8, 0, false, kSettingsControls},

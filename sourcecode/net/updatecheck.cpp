@@ -120,18 +120,6 @@ void RunUpdateCheck(Prompter& prompter, const std::string& url, const std::strin
   prompter.Inform(UpdateAvailableText(downloadPageUrl), PromptIcon::None);
 }
 
-// ---- Manual ----------------------------------------------------------------
-
-std::string ManualAddress(const std::string& workingDirectory) {
-  return "file://" + workingDirectory + "/manual/manual.html";
-}
-
-std::string ManualAddress() {
-  char directory[2049] = {};
-  if (!::getcwd(directory, sizeof directory - 1)) directory[0] = '\0';
-  return ManualAddress(directory);
-}
-
 // ---- Statistics submission -------------------------------------------------
 
 

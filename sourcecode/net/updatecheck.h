@@ -1,6 +1,5 @@
-// The game's online services: the update check at start-up, the address of
-// the local manual, and the submission of the player's statistics to the
-// online ranking. Everything runs on the calling (user-interface) thread and
+// The game's online services: the update check at start-up and the
+// submission of the player's statistics to the online ranking. Everything runs on the calling (user-interface) thread and
 // blocks it for at most the transfer bounds of download.h (about 15 s).
 //
 // Statistics submission protocol (version 1)
@@ -48,11 +47,12 @@
 #include "gameworld.h"
 #include "standing.h"
 #include "services.h"
+#include "version.h"
 
 namespace tarnwick::net {
 
 // The version this build is; the update check compares the answer with it.
-inline constexpr const char* kGameVersion = "1.0.03";
+inline constexpr const char* kGameVersion = tarnwick::kGameVersion;
 // The update check's answer, in the working folder; left on disk.
 inline constexpr const char* kUpdateAnswerFile = "tarnwick.tmp";
 // The longest first word of an answer that is looked at.
@@ -85,14 +85,6 @@ void RunUpdateCheck(Prompter& prompter);
 //     any other word shows the update box (plain, OK only, standard caption).
 void RunUpdateCheck(Prompter& prompter, const std::string& url, const std::string& downloadPageUrl,
                     const Limits& limits);
-
-// ---- Manual ----------------------------------------------------------------
-
-// "file://<workingDirectory>/manual/manual.html", the directory inserted as
-// it stands.
-std::string ManualAddress(const std::string& workingDirectory);
-// The same with the current working directory (up to 2048 characters).
-std::string ManualAddress();
 
 // ---- Statistics submission -------------------------------------------------
 

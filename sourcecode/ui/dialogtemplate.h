@@ -32,9 +32,15 @@ enum ControlStyle : unsigned {
   kDisabled = 1u << 6,    // created disabled
   kCenter = 1u << 7,      // static text: centred
   kRight = 1u << 8,       // static text: right-aligned
+  kEndEllipsis = 1u << 9, // static text: one line, a text too long for it ends in "…"
 };
 
 inline constexpr int kIdStatic = -1;  // a control nobody addresses
+
+// The face the dialogs use where a template's face is not installed (the
+// templates name Tahoma, which free desktops rarely have): a sans-serif face
+// every Debian desktop has, close to it in shape and width.
+inline constexpr const char* kFallbackFontFace = "DejaVu Sans";
 
 struct ControlTemplate {
   int id;            // control id, or kIdStatic
@@ -49,7 +55,7 @@ struct DialogTemplate {
   int id;             // dialog resource id (IDD_...)
   const char* caption;
   int cx, cy;         // client size in dialog units
-  const char* fontFace;
+  const char* fontFace;  // falls back to kFallbackFontFace where it is not installed
   int fontPoints;
   int menu;           // menu resource id, or 0
   bool minimizeBox;   // the main window has one; dialogs do not

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class CTarnwickDlg;
+class QMouseEvent;
 
 class EventLoopHook : public QObject {
   Q_OBJECT
@@ -15,5 +18,10 @@ class EventLoopHook : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Presses and movements of the main window: the game watch.
+  void OnMouseEvent(QWidget* receiver, QMouseEvent* event);
+
   CTarnwickDlg* window_;
+  QPointer<QWidget> pressed_;      // where the last first button went down
+  bool pressedOnSurface_ = false;  // ... and whether that is the window's surface
 };

@@ -12,9 +12,15 @@
 static CLog g_log;
 
 bool IsValidNickname(const QString& text) {
+  // The length rule counts characters: a letter is one however many bytes
+  // it takes.
+  if (text.toUcs4().size() > kMaxNicknameChars) return false;
+  // The folder-name rules: one plain name, which the file systems the game
+  // runs on hold in at most 255 bytes (of UTF-8 here), so a name of letters
+  // outside ASCII finds its end there first.
   const QByteArray bytes = text.toUtf8();
   return tarnwick::IsPlainFolderName(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                     kNicknameSize - 1);
+                                     kMaxFolderNameBytes);
 }
 
 CNewGameDialog::CNewGameDialog(QWidget* parent) : TemplateDialog(IDD_NEWGAME, parent) {

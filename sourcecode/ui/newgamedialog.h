@@ -2,8 +2,10 @@
 // or the end of the program. Reports through the flags of g_world.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
+#include "gameworld.h"
 #include "templatedialog.h"
 
 class CNewGameDialog : public TemplateDialog {
@@ -20,5 +22,13 @@ class CNewGameDialog : public TemplateDialog {
   std::function<void()> runLoadGameDialog;
 };
 
-// A nickname the game accepts: one plain folder name of at most 255 bytes.
+// The longest nickname, in characters.
+inline constexpr qsizetype kMaxNicknameChars = 255;
+// The longest name of one folder, in bytes, on the file systems the game
+// runs on (and what the nickname field holds).
+inline constexpr std::size_t kMaxFolderNameBytes = kNicknameSize - 1;
+
+// A nickname the game accepts: at most 255 characters, and one plain folder
+// name (no separators, no "." or "..", no control characters, none of
+// : * ? " < > |, no device name, at most 255 bytes).
 bool IsValidNickname(const QString& text);

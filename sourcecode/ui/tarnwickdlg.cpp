@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGroupBox>
 #include <QUrl>
 #include <QComboBox>
@@ -36,6 +37,7 @@
 #include "settingsdialog.h"
 #include "statisticsdialog.h"
 #include "standing.h"
+#include "templatecontrols.h"
 #include "textutil.h"
 #include "trading.h"
 
@@ -46,6 +48,12 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 const int kMarketLists[] = {IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE};
 const int kInventoryLists[] = {IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE};
 }  // namespace
+
+const char* const kDayLabelTip =
+    "The night's clock: day and beat. One day is one real hour.\n"
+    "The city moves when your mouse does. Keep it moving over this window and the clock runs,\n"
+    "prices drift and the streets stir. Leave it still and the window stands still,\n"
+    "but the hours do not wait for you.";
 
 CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   setObjectName(QStringLiteral("TarnwickMainWindow"));
@@ -62,7 +70,11 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   Bind(IDC_PLAY, [this] { OnPlay(); });
   Bind(IDC_STOP, [this] { OnStop(); });
   Bind(IDC_NEXT_TRACK, [this] { OnNextTrack(); });
-  connect(ControlAs<QSlider>(IDC_VOLUME_SLIDER), &QSlider::sliderReleased, this, [this] { OnVolumeReleased(); });
+  // Every time the mouse lets go of the slider, thumb or track; the keyboard
+  // alone changes nothing until then.
+  connect(ControlAs<TemplateSlider>(IDC_VOLUME_SLIDER), &TemplateSlider::mouseReleased, this,
+          [this] { OnVolumeReleased(); });
+  Control(IDC_DAY)->setToolTip(QString::fromUtf8(kDayLabelTip));
   // Mouse movements over the window's own surface reach it without a button
   // pressed; the event-loop hook routes them to the game watch.
   setMouseTracking(true);
@@ -299,7 +311,9 @@ void CTarnwickDlg::OnInventorySelection(int listId) {
 
 void CTarnwickDlg::OnBuyItem() {
   Prompter& prompter = *CurrentServices().prompter;
-  if (BuyCommand(g_world, ControlAs<QListWidget>(IDC_MARKET_NAMES)->currentRow(), prompter)) {
+  // A refusal before the dialog leaves the window as it is, selections too.
+  if (!BuyCommand(g_world, ControlAs<QListWidget>(IDC_MARKET_NAMES)->currentRow(), prompter)) return;
+  {
     CBuyItemDialog dialog(this);
     dialog.Run();
   }
@@ -316,7 +330,8 @@ void CTarnwickDlg::AfterTrade() {
 
 void CTarnwickDlg::OnSellItem() {
   Prompter& prompter = *CurrentServices().prompter;
-  if (SellCommand(g_world, ControlAs<QListWidget>(IDC_INV_NAMES)->currentRow(), prompter)) {
+  if (!SellCommand(g_world, ControlAs<QListWidget>(IDC_INV_NAMES)->currentRow(), prompter)) return;
+  {
     CSellItemDialog dialog(this);
     dialog.Run();
   }
@@ -324,8 +339,7 @@ void CTarnwickDlg::OnSellItem() {
 }
 
 bool IsWatchSurface(const QWidget* widget) {
-  return qobject_cast<const QLabel*>(widget) || qobject_cast<const QGroupBox*>(widget) ||
-         qobject_cast<const QProgressBar*>(widget);
+  return qobject_cast<const QLabel*>(widget) || qobject_cast<const QGroupBox*>(widget);
 }
 
 void CTarnwickDlg::OnMouseMove() {
@@ -546,7 +560,9 @@ void CTarnwickDlg::OnCommand(int id) {
       OnManageBankAccount();
       break;
     case ID_HELP_MANUAL:
-      OpenAddress(tarnwick::net::ManualAddress());
+      // The local-file form: any folder name, with blanks, "#", "?" or "%"
+      // in it, makes an address that opens.
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("manual/manual.html"))));
       break;
     case ID_HELP_FORUMS:
       OpenAddress(tarnwick::build::forumUrl);

@@ -10,9 +10,12 @@
 
 class QEvent;
 
-// Labels, frames, pictures and bars: mouse movements over them run the game
-// watch; over lists, buttons, the location box and the slider they do not.
+// Labels, frames and pictures: mouse movements over them run the game watch;
+// over lists, buttons, the location box, the bars and the slider they do not.
 bool IsWatchSurface(const QWidget* widget);
+
+// The tooltip of the day label: time moves with the mouse.
+extern const char* const kDayLabelTip;
 
 class CTarnwickDlg : public TemplateDialog, public WatchHost {
   Q_OBJECT
@@ -51,7 +54,7 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   void SetPowerupControls() override;
 
   // The game watch: runs once per mouse movement over the window's own
-  // surface (its background, frames, pictures, labels and bars).
+  // surface (its background, frames, pictures and labels).
   void OnMouseMove();
   void OnUseItem();
   void OnBuyPowerup(int buttonId);

@@ -19,6 +19,7 @@
 #include <QSvgRenderer>
 
 #include "resource.h"
+#include "templatecontrols.h"
 
 // The artwork is compiled into this static library; register it once.
 static void InitArtwork() {
@@ -71,14 +72,24 @@ QString WrapWords(const QString& text, const QFontMetrics& fm, int width) {
 }
 }  // namespace
 
+QFont TemplateFont(const DialogTemplate& t) {
+  QFont font = QApplication::font();
+  QStringList faces;
+  if (t.fontFace && *t.fontFace) faces << QString::fromUtf8(t.fontFace);
+  faces << QString::fromLatin1(kFallbackFontFace);
+  font.setFamilies(faces);
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(t.fontPoints);
+  return font;
+}
+
 TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent) {
   template_ = FindDialogTemplate(templateId);
   if (template_) Build(*template_);
 }
 
 void TemplateDialog::Build(const DialogTemplate& t) {
-  QFont font = QApplication::font();
-  font.setPointSize(t.fontPoints);
+  const QFont font = TemplateFont(t);
   setFont(font);
   units_ = DialogUnits::ForFont(font);
   setWindowTitle(QString::fromUtf8(t.caption));
@@ -138,8 +149,8 @@ void TemplateDialog::Build(const DialogTemplate& t) {
         break;
       }
       case ControlKind::Static: {
-        auto* label = new QLabel(text, this);
-        label->setWordWrap(true);
+        auto* label = (c.style & kEndEllipsis) ? new ElidedLabel(text, this) : new QLabel(text, this);
+        label->setWordWrap(!(c.style & kEndEllipsis));
         label->setTextFormat(Qt::PlainText);
         Qt::Alignment align = Qt::AlignTop;
         align |= (c.style & kCenter) ? Qt::AlignHCenter : (c.style & kRight) ? Qt::AlignRight : Qt::AlignLeft;
@@ -196,7 +207,7 @@ void TemplateDialog::Build(const DialogTemplate& t) {
         break;
       }
       case ControlKind::Slider: {
-        auto* slider = new QSlider((c.style & kVertical) ? Qt::Vertical : Qt::Horizontal, this);
+        auto* slider = new TemplateSlider((c.style & kVertical) ? Qt::Vertical : Qt::Horizontal, this);
         slider->setTickPosition(QSlider::NoTicks);
         w = slider;
         break;

@@ -22,6 +22,10 @@ struct DialogUnits {
   static DialogUnits ForFont(const QFont& font);
 };
 
+// The font of a template: its face and size, or kFallbackFontFace at that
+// size where the face is not installed.
+QFont TemplateFont(const DialogTemplate& t);
+
 // Renders artwork `bitmap` (res/art/<bitmap>.svg; 0 for res/art/location.svg)
 // at `size` logical pixels.
 QPixmap RenderArtwork(int bitmap, QSize size, qreal devicePixelRatio = 1.0);

@@ -330,14 +330,6 @@ TEST_F(NetTest, FailedDownloadReadsTheEarlierAnswer) {
   EXPECT_EQ(prompter.boxes[0].text, UpdateAvailableText("https://downloads.example/"));
 }
 
-// ---- Manual -----------------------------------------------------------------
-
-TEST_F(NetTest, ManualAddressInsertsTheDirectoryAsItStands) {
-  EXPECT_EQ(ManualAddress("/home/ann/games/tarnwick"), "file:///home/ann/games/tarnwick/manual/manual.html");
-  EXPECT_EQ(ManualAddress("C:\\Games\\Play"), "file://C:\\Games\\Play/manual/manual.html");
-  EXPECT_EQ(ManualAddress(), "file://" + fs::current_path().string() + "/manual/manual.html");
-}
-
 // ---- Statistics submission --------------------------------------------------
 
 

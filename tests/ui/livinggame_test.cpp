@@ -36,9 +36,15 @@ class LivingGameTest : public ui_testing::UiTest {
     window.reset();
     UiTest::TearDown();
   }
-  // The pointer moves over `target` with no button pressed.
-  static void MoveOver(QWidget* target) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  // A bare spot of the window's background, between the picture and the frames.
+  QPoint Background() const {
+    return {window->Units().X(128), window->MenuBar()->height() + window->Units().Y(40)};
+  }
+  // The pointer moves over `target` (for the window, over its background)
+  // with no button pressed.
+  void MoveOver(QWidget* target) const {
+    const QPointF at = target == window.get() ? QPointF(Background()) : QPointF(2, 2);
+    QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
   }
   QStringList InventoryLine(int row) const {
@@ -61,10 +67,13 @@ TEST_F(LivingGameTest, TheWatchRunsForMovementsOverTheWindowsOwnSurfaceOnly) {
     bool watched;
   } targets[] = {
       {"window background", window.get(), true},
+      {"menu bar", window->MenuBar(), false},
       {"cash label", window->Control(IDC_CASH), true},
       {"greyed powerup label", window->Control(IDC_ATHLETIC_LABEL), true},
       {"location picture", window->Control(IDC_LOCATION_PICTURE), true},
-      {"health bar", window->Control(IDC_HEALTH_BAR), true},
+      {"health bar", window->Control(IDC_HEALTH_BAR), false},
+      {"crime bar", window->Control(IDC_CRIME_BAR), false},
+      {"inventory bar", window->Control(IDC_UNITS_BAR), false},
       {"group frame", window->findChild<QGroupBox*>(), true},
       {"marketplace list", window->ControlAs<QListWidget>(IDC_MARKET_NAMES)->viewport(), false},
       {"inventory list", window->ControlAs<QListWidget>(IDC_INV_QTY)->viewport(), false},
@@ -85,6 +94,46 @@ TEST_F(LivingGameTest, TheWatchRunsForMovementsOverTheWindowsOwnSurfaceOnly) {
     EXPECT_EQ(window->Text(IDC_TRACK), t.watched ? QStringLiteral("Harbour Song") : QStringLiteral("TRACK"));
   }
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+// With a button held, Qt hands the movements to the widget pressed. Pressed
+// on the surface they count wherever they pass over the surface; pressed on a
+// control they are the control's.
+TEST_F(LivingGameTest, MovementsWithAButtonHeldCountOverTheSurfaceOnly) {
+  QWidget* cash = window->Control(IDC_CASH);
+  QWidget* list = window->ControlAs<QListWidget>(IDC_MARKET_NAMES)->viewport();
+  QWidget* frame = window->findChild<QGroupBox*>();
+  const QPoint background = Background();
+  // A point of `target` (the background for the window) as a point of `receiver`.
+  const auto at = [&](QWidget* receiver, QWidget* target) {
+    const QPoint p = target == window.get() ? background : target->mapTo(window.get(), QPoint(3, 3));
+    return QPointF(receiver->mapFrom(window.get(), p));
+  };
+  ASSERT_EQ(window->childAt(background), nullptr);
+  const auto send = [](QWidget* receiver, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, receiver->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &e);
+  };
+  const struct {
+    const char* what;
+    QWidget* pressed;
+    std::vector<QWidget*> over;  // where each movement passes
+    int runs;
+  } drags[] = {
+      {"a label dragged over itself, the background and a frame", cash, {cash, window.get(), frame, cash}, 4},
+      {"the background dragged over a label", window.get(), {window.get(), cash}, 2},
+      {"a label dragged over a list and a bar", cash, {list, window->Control(IDC_HEALTH_BAR), cash}, 1},
+      {"a list dragged over a label and the background", list, {list, cash, window.get()}, 0},
+  };
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.what);
+    const int runs = window->watchRuns;
+    send(d.pressed, QEvent::MouseButtonPress, at(d.pressed, d.pressed), Qt::LeftButton);
+    for (QWidget* w : d.over) send(d.pressed, QEvent::MouseMove, at(d.pressed, w), Qt::LeftButton);
+    send(d.pressed, QEvent::MouseButtonRelease, at(d.pressed, d.pressed), Qt::NoButton);
+    EXPECT_EQ(window->watchRuns - runs, d.runs);
+  }
 }
 
 TEST_F(LivingGameTest, AMovementOverALabelEndsAGameWithoutHealth) {

@@ -67,7 +67,9 @@ TEST_F(NewGameDialogTest, UnusableNicknamesAreRefusedAndTheDialogStaysOpen) {
     QString name;
   } cases[] = {
       {"empty", QString()},
-      {"256 bytes", QString(256, QLatin1Char('n'))},
+      {"256 characters", QString(256, QLatin1Char('n'))},
+      {"255 characters of 2 bytes: no folder holds 510 bytes", QString(255, QChar(0xe9))},
+      {"128 characters of 2 bytes", QString(128, QChar(0xe9))},
       {"slash", QStringLiteral("a/b")},
       {"backslash", QStringLiteral("a\\b")},
       {"parent folder", QStringLiteral("..")},
@@ -100,8 +102,10 @@ TEST_F(NewGameDialogTest, UnusableNicknamesAreRefusedAndTheDialogStaysOpen) {
 }
 
 TEST_F(NewGameDialogTest, AGoodNicknameStartsAndSavesANewGame) {
-  // 255 bytes is the longest nickname.
-  for (const QString& name : {QStringLiteral("Dock Rat 7"), QString(255, QLatin1Char('n'))}) {
+  // 255 characters is the longest nickname, and 255 bytes the longest folder
+  // name: letters outside ASCII count one each up to that.
+  for (const QString& name : {QStringLiteral("Dock Rat 7"), QString(255, QLatin1Char('n')),
+                              QString(127, QChar(0xe9)) + QLatin1Char('n'), QStringLiteral("Zoë Kälvä Ørsted")}) {
     SCOPED_TRACE(name.size());
     g_world.newGameStarted = 0;
     CNewGameDialog dialog;

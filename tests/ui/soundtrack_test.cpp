@@ -1,13 +1,18 @@
 // The Soundtrack group of the main window with the game's own music folder:
 // the buttons after start-up, Play, Stop and ">>", the captions, and the
 // volume slider.
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <ostream>
 
 #include "playlist.h"
 #include "settings.h"
+#include "sound.h"
 #include "ui_support.h"
 
 namespace {
@@ -50,6 +55,31 @@ class SoundtrackTest : public ui_testing::UiTest {
   QString Captions() {
     window->OnMouseMove();
     return window->Text(IDC_ARTIST) + QStringLiteral(" / ") + window->Text(IDC_TRACK);
+  }
+
+  // Where the slider's thumb is drawn now, in the slider's coordinates.
+  QRect Thumb() const {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.subControls = QStyle::SC_All;
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.tickPosition = slider->tickPosition();
+    option.upsideDown = !slider->invertedAppearance();  // how a vertical slider reads it
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  }
+  // The left button at `pos` of the slider.
+  void Mouse(QEvent::Type type, QPoint pos) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, QPointF(pos), QPointF(slider->mapToGlobal(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(slider, &event);
   }
 
   std::unique_ptr<CTarnwickDlg> window;
@@ -101,36 +131,60 @@ TEST_F(SoundtrackTest, TheButtonsFollowWhatTheMusicDoes) {
   EXPECT_EQ(Enabled(), (Buttons{true, false, false}));
 }
 
-TEST_F(SoundtrackTest, LettingGoOfTheSliderSetsAndSavesTheVolume) {
-  // The player drags the thumb to position 63 and lets go.
-  slider->setSliderDown(true);
-  slider->setValue(63);
-  EXPECT_EQ(ini_Volume, 30) << "nothing happens before the thumb is let go";
-  slider->setSliderDown(false);
-  EXPECT_EQ(ini_Volume, 37);
-  EXPECT_EQ(window->Text(IDC_VOLUME_TEXT), QStringLiteral("Volume : 37%"));
+TEST_F(SoundtrackTest, EveryReleaseOfTheMouseOnTheSliderSetsAndSavesTheVolume) {
   Settings saved;
-  saved.volume = 37;
-  EXPECT_EQ(ReadBytes(kSettingsFile), FormatSettings(saved));
+  saved.volume = 30;
+  const std::string start = ReadBytes(kSettingsFile);
+  ASSERT_EQ(start, FormatSettings(saved));
+  const auto expectApplied = [&](int volume) {
+    EXPECT_EQ(slider->value(), 100 - volume);
+    EXPECT_EQ(ini_Volume, volume);
+    EXPECT_EQ(window->Text(IDC_VOLUME_TEXT), QStringLiteral("Volume : %1%").arg(volume));
+    EXPECT_DOUBLE_EQ(tarnwick::audio::MusicGain(),
+                     tarnwick::audio::GainFromAttenuation(tarnwick::audio::AttenuationFromPercent(volume)));
+    saved.volume = volume;
+    EXPECT_EQ(ReadBytes(kSettingsFile), FormatSettings(saved));
+  };
+
+  // A click on the track above the thumb: a page towards the top, the louder
+  // end, applied when the button comes up.
+  const QRect thumb = Thumb();
+  ASSERT_GT(thumb.top(), 10);
+  const QPoint above(thumb.center().x(), thumb.top() / 2);
+  Mouse(QEvent::MouseButtonPress, above);
+  EXPECT_EQ(slider->value(), 70 - slider->pageStep()) << "the thumb moves at the press";
+  EXPECT_EQ(ini_Volume, 30) << "nothing is set while the button is down";
+  EXPECT_EQ(ReadBytes(kSettingsFile), start);
+  Mouse(QEvent::MouseButtonRelease, above);
+  expectApplied(30 + slider->pageStep());
+
+  // The thumb dragged down and let go.
+  const QPoint grip = Thumb().center();
+  Mouse(QEvent::MouseButtonPress, grip);
+  Mouse(QEvent::MouseMove, grip + QPoint(0, 12));
+  ASSERT_GT(slider->value(), 70 - slider->pageStep()) << "the thumb follows the mouse";
+  EXPECT_EQ(ini_Volume, 30 + slider->pageStep()) << "nothing is set before the thumb is let go";
+  Mouse(QEvent::MouseButtonRelease, grip + QPoint(0, 12));
+  expectApplied(100 - slider->value());
+  const int dragged = ini_Volume;
 
   // The keyboard moves the thumb, the arrow keys in their own direction, but
-  // sets nothing until the mouse lets go.
+  // sets nothing until the mouse lets go of the slider again.
+  const int before = slider->value();
   QTest::keyClick(slider, Qt::Key_Up);
-  EXPECT_EQ(slider->value(), 63 - slider->singleStep()) << "Up moves the thumb up, to the louder end";
+  EXPECT_EQ(slider->value(), before - slider->singleStep()) << "Up moves the thumb up, to the louder end";
   QTest::keyClick(slider, Qt::Key_PageDown);
-  EXPECT_EQ(slider->value(), 63 - slider->singleStep() + slider->pageStep());
-  EXPECT_EQ(ini_Volume, 37);
-  EXPECT_EQ(window->Text(IDC_VOLUME_TEXT), QStringLiteral("Volume : 37%"));
+  const int keyed = before - slider->singleStep() + slider->pageStep();
+  EXPECT_EQ(slider->value(), keyed);
+  EXPECT_EQ(ini_Volume, dragged);
+  EXPECT_EQ(window->Text(IDC_VOLUME_TEXT), QStringLiteral("Volume : %1%").arg(dragged));
+  saved.volume = dragged;
   EXPECT_EQ(ReadBytes(kSettingsFile), FormatSettings(saved));
-
-  // To the top: the loudest.
-  slider->setSliderDown(true);
-  slider->setValue(0);
-  slider->setSliderDown(false);
-  EXPECT_EQ(ini_Volume, 100);
-  EXPECT_EQ(window->Text(IDC_VOLUME_TEXT), QStringLiteral("Volume : 100%"));
-  saved.volume = 100;
-  EXPECT_EQ(ReadBytes(kSettingsFile), FormatSettings(saved));
+  // A press and release on the thumb itself, without moving it, sets what
+  // the keys left.
+  Mouse(QEvent::MouseButtonPress, Thumb().center());
+  Mouse(QEvent::MouseButtonRelease, Thumb().center());
+  expectApplied(100 - keyed);
   EXPECT_TRUE(ui.boxes.empty());
 }
 

@@ -1,6 +1,8 @@
 // Buying and selling through the main window: the quantity dialogs, the
 // limits worked out again at confirmation, the merge rule, the warnings and
 // the refresh after every Buy and Sell.
+#include <QSignalBlocker>
+
 #include "buyitemdialog.h"
 #include "sellitemdialog1.h"
 #include "ui_support.h"
@@ -277,6 +279,75 @@ TEST_F(TradeTest, ACancelledBuyOrSellStillRefreshesAndSelectsTheFirstInventoryLi
     EXPECT_EQ(Lines(*window, IDC_MARKET_QTY).at(kRow), QStringLiteral("7"));
     EXPECT_EQ(window->Text(IDC_UNITS_TEXT), QStringLiteral("Inventory (4/15):"));
     EXPECT_EQ(window->Text(IDC_CASH), QStringLiteral("Cash : $1000"));
+  }
+}
+
+// A refusal before the dialog opens is not a trade: the window stays as it
+// was, both selections included.
+TEST_F(TradeTest, ARefusedBuyOrSellKeepsTheSelections) {
+  const struct {
+    const char* what;
+    bool buy;
+    int marketRow, inventoryRow;  // -1: nothing selected
+    int cash, stock;
+    bool fullInventory;
+    const char* box;
+  } cases[] = {
+      {"buy, no marketplace line", true, -1, 1, 1000, 10, false,
+       "No item selected.\nPlease select an item to buy from the MarketPlace"},
+      {"buy, none in stock", true, kRow, 1, 1000, 0, false, "There are no more items of this kind\navailable for sale."},
+      {"buy, not enough money", true, kRow, 1, 299, 10, false, "You don't have enough money,\nto buy this item."},
+      {"buy, inventory full", true, kRow, 1, 1000, 10, true,
+       "Your inventory is full!\nYou can't hold more then 15 items.\nSell or use some items\nbefore you can buy new "
+       "ones."},
+      {"sell, no inventory line", false, kRow, -1, 1000, 10, false,
+       "No item selected.\nPlease select an item to sell, from your inventory"},
+      {"sell, not traded here", false, kRow, 0, 1000, 10, false,
+       "You can't sell this item on this marketplace.\nYou can only sell items which exist on the current "
+       "marketplace.\n\nPlease try on a different marketplace, by selecting a new location."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_world.cash = c.cash;
+    g_world.inventoryCount = 0;
+    Hold(0, "Tin Cups", c.fullInventory ? 13 : 1, 5);
+    Hold(1, "Lamp Oil", 2, 300);
+    OfferLampOil(c.stock, 300);
+    window->RefreshInventory();
+    window->RefreshStatus();
+    auto* market = window->ControlAs<QListWidget>(IDC_MARKET_NAMES);
+    auto* inventory = window->ControlAs<QListWidget>(IDC_INV_NAMES);
+    // Set quietly: the selection handlers turn no selection into line 0.
+    for (int id : {IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE, IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE}) {
+      auto* list = window->ControlAs<QListWidget>(id);
+      const QSignalBlocker quiet(list);
+      list->setCurrentRow(id == IDC_MARKET_NAMES || id == IDC_MARKET_QTY || id == IDC_MARKET_PRICE ? c.marketRow
+                                                                                                   : c.inventoryRow);
+    }
+    ASSERT_EQ(market->currentRow(), c.marketRow);
+    ASSERT_EQ(inventory->currentRow(), c.inventoryRow);
+    // Behind the window's back: a refresh would show it.
+    const QString otherStock = Lines(*window, IDC_MARKET_QTY).at(0);
+    g_world.locations[0].items[0].quantity += 100;
+    const QString debtText = window->Text(IDC_DEBT);
+    g_world.debt += 1;
+    ui.boxes.clear();
+    Play<TemplateDialog>([](TemplateDialog& d) {
+      ADD_FAILURE() << "a dialog was opened: " << d.windowTitle().toStdString();
+      return d.result();
+    });
+
+    if (c.buy) window->OnBuyItem();
+    else window->OnSellItem();
+
+    EXPECT_EQ(Played(), 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, c.box);
+    for (int id : {IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE}) EXPECT_EQ(Row(*window, id), c.marketRow) << id;
+    EXPECT_EQ(InventoryRows(), (std::vector<int>(3, c.inventoryRow)));
+    EXPECT_EQ(Lines(*window, IDC_MARKET_QTY).at(0), otherStock) << "no refresh";
+    EXPECT_EQ(window->Text(IDC_DEBT), debtText) << "no refresh";
+    g_world.debt -= 1;
   }
 }
 

@@ -1,0 +1,35 @@
+// Controls of the dialog templates that need more than the plain Qt widget.
+#pragma once
+
+#include <QLabel>
+#include <QSlider>
+
+// A slider that tells when the mouse lets go of it, whether the player
+// dragged the thumb or clicked the track; moves made with the keyboard or the
+// wheel alone are not announced.
+class TemplateSlider : public QSlider {
+  Q_OBJECT
+ public:
+  using QSlider::QSlider;
+
+ signals:
+  // After the slider has taken the release into account: value() is where
+  // the mouse left it.
+  void mouseReleased();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A one-line text label that cuts the end of a text too long for it with
+// "…". text() stays the whole text.
+class ElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+  // What the label shows: the text, or its start followed by "…".
+  QString VisibleText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
