@@ -51,9 +51,10 @@ const int kInventoryLists[] = {IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE};
 
 const char* const kDayLabelTip =
     "The night's clock: day and beat. One day is one real hour.\n"
-    "The city moves when your mouse does. Keep it moving over this window and the clock runs,\n"
-    "prices drift and the streets stir. Leave it still and the window stands still,\n"
-    "but the hours do not wait for you.";
+    "The city moves when your mouse does: keep it moving\n"
+    "over this window and the clock runs, prices drift and\n"
+    "the streets stir. Leave it still and the window stands\n"
+    "still, but the hours do not wait for you.";
 
 CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   setObjectName(QStringLiteral("TarnwickMainWindow"));
