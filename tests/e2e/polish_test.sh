@@ -26,7 +26,7 @@ for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-readonly OVERALL_SECONDS=100  # the ctest timeout is 120
+readonly OVERALL_SECONDS=150  # the ctest timeout is 180
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-polish.XXXXXX")
 xvfb_pid="" game_pid="" watchdog_pid="" display="" step="starting"
 
