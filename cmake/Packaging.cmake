@@ -145,3 +145,8 @@ save your game as a named profile. One game day is one real hour of play.
 .
 The package holds the game, its soundtrack and the player's manual.")
 include(CPack)
+
+if(TARNWICK_BUILD_TESTS AND NOT TARNWICK_FUZZ)
+  set(TARNWICK_INSTALLED_LAUNCHER ${_pkg_out}/tarnwick)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${CMAKE_BINARY_DIR}/tests/package)
+endif()

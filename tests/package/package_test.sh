@@ -6,19 +6,20 @@
 # validators, lintian (an error fails), and the unpacked game started
 # through its launcher under Xvfb until its first window is shown.
 #
-#   package_test.sh BUILD_DIR SOURCE_DIR VERSION
+#   package_test.sh BUILD_DIR SOURCE_DIR VERSION APPSTREAM_ID
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 # TARNWICK_PACKAGE_KEEP=1 keeps the working folder and prints where it is.
 set -u -o pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION" >&2
+if [ $# -ne 4 ]; then
+  echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION APPSTREAM_ID" >&2
   exit 2
 fi
 build=$(realpath -e "$1") || exit 1
 src=$(realpath -e "$2") || exit 1
 version=$3
+appstream_id=$4
 
 for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli lintian xvfb-run xdotool file; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -68,7 +69,7 @@ expected=(
   usr/share/games/tarnwick/tk-audio/game-playlist.txt
   usr/share/games/tarnwick/manual/manual.html
   usr/share/applications/tarnwick.desktop
-  usr/share/metainfo/example.tarnwick.Tarnwick.metainfo.xml
+  usr/share/metainfo/$appstream_id.metainfo.xml
   usr/share/icons/hicolor/scalable/apps/tarnwick.svg
   usr/share/man/man6/tarnwick.6.gz
   usr/share/doc/tarnwick/copyright
@@ -109,10 +110,11 @@ zcat "$root/usr/share/doc/tarnwick/changelog.gz" | head -1 | grep -q "^tarnwick 
 desktop-file-validate "$root/usr/share/applications/tarnwick.desktop" >"$work/dfv" 2>&1 ||
   fail "desktop-file-validate: $(cat "$work/dfv")"
 [ ! -s "$work/dfv" ] || fail "desktop-file-validate has remarks: $(cat "$work/dfv")"
-metainfo="$root/usr/share/metainfo/example.tarnwick.Tarnwick.metainfo.xml"
+metainfo="$root/usr/share/metainfo/$appstream_id.metainfo.xml"
 appstreamcli validate --no-net --no-color "$metainfo" >"$work/asv" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/asv")"
-grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's newest release is not $version"
+newest=$(grep -o -m1 '<release version="[^"]*"' "$metainfo")
+[ "$newest" = "<release version=\"$version\"" ] || fail "the metainfo's newest release is '$newest', not $version"
 grep -q '<launchable type="desktop-id">tarnwick.desktop</launchable>' "$metainfo" ||
   fail "the metainfo does not launch tarnwick.desktop"
 # Its screenshots are the manual's, which the package ships too.
