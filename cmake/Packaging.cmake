@@ -12,8 +12,8 @@
 #   share/doc/tarnwick/            copyright and changelog.gz
 #
 # A further program joins the package with one install() rule into
-# TARNWICK_INSTALL_GAMESDIR (the ranking server is picked up below as soon as
-# its target exists).
+# TARNWICK_INSTALL_GAMESDIR and its manual page in res/man/ (the ranking
+# server is picked up below as soon as its target exists).
 
 if(NOT TARGET tarnwick)
   return()  # no windows, nothing to install
@@ -65,16 +65,22 @@ configure_file(${PROJECT_SOURCE_DIR}/res/desktop/tarnwick.metainfo.xml.in
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright ${_pkg_out}/copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${_pkg_out}/changelog @ONLY)
 
-# Debian wants the manual page and the changelog compressed, without a time
-# stamp so that a rebuild gives the same bytes.
+# Debian wants the manual pages and the changelog compressed, without a time
+# stamp so that a rebuild gives the same bytes. Every page in res/man/ is
+# installed in the section its name ends with (tarnwick.6 in man6).
 set(_generated)
-foreach(_pair "${PROJECT_SOURCE_DIR}/res/man/tarnwick.6|${_pkg_out}/tarnwick.6.gz"
-              "${_pkg_out}/changelog|${_pkg_out}/changelog.gz")
+file(GLOB _man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/res/man/*.[1-9])
+set(_gz_pairs "${_pkg_out}/changelog|${_pkg_out}/changelog.gz")
+foreach(_page IN LISTS _man_pages)
+  get_filename_component(_name ${_page} NAME)
+  list(APPEND _gz_pairs "${_page}|${_pkg_out}/man/${_name}.gz")
+endforeach()
+foreach(_pair IN LISTS _gz_pairs)
   string(REPLACE "|" ";" _pair "${_pair}")
   list(GET _pair 0 _in)
   list(GET _pair 1 _gz)
   add_custom_command(OUTPUT ${_gz}
-    COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" gzip ${_in} ${_gz}
+    COMMAND sh -c "mkdir -p \"$(dirname \"$2\")\" && gzip -9 -n -c \"$1\" > \"$2\"" gzip ${_in} ${_gz}
     DEPENDS ${_in} VERBATIM)
   list(APPEND _generated ${_gz})
 endforeach()
@@ -112,7 +118,11 @@ foreach(_size IN LISTS TARNWICK_ICON_SIZES)
   install(FILES ${_pkg_out}/icons/${_size}x${_size}/tarnwick.png
           DESTINATION share/icons/hicolor/${_size}x${_size}/apps)
 endforeach()
-install(FILES ${_pkg_out}/tarnwick.6.gz DESTINATION share/man/man6)
+foreach(_page IN LISTS _man_pages)
+  get_filename_component(_name ${_page} NAME)
+  string(REGEX REPLACE ".*\\.([1-9])$" "\\1" _section ${_name})
+  install(FILES ${_pkg_out}/man/${_name}.gz DESTINATION share/man/man${_section})
+endforeach()
 install(FILES ${_pkg_out}/copyright ${_pkg_out}/changelog.gz DESTINATION ${TARNWICK_INSTALL_DOCDIR})
 
 # --- The Debian package ----------------------------------------------------
