@@ -131,7 +131,7 @@ set(CPACK_PACKAGE_NAME "tarnwick")
 set(CPACK_PACKAGE_VENDOR "The Tarnwick developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time trading game in a harbour city at night")
-set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+# The DEB generator installs under /usr.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -154,6 +154,10 @@ interest by the second, survive thugs, junkies and police on the way, and
 save your game as a named profile. One game day is one real hour of play.
 .
 The package holds the game, its soundtrack and the player's manual.")
+# `cpack --config CPackSourceConfig.cmake` packs the sources, without the
+# build folders and the repository's history.
+set(CPACK_SOURCE_GENERATOR "TXZ")
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/\\.git$" "/build[^/]*/" "/out/")
 include(CPack)
 
 if(TARNWICK_BUILD_TESTS AND NOT TARNWICK_FUZZ)
