@@ -24,6 +24,11 @@ constexpr std::string_view kHoldingName = "holding";
 // largest price), and small enough that no total over the events overflows.
 constexpr std::int64_t kMoneyLimit = std::int64_t{1} << 40;
 
+// Amounts within what the file takes, so that every event held can be
+// written and read back, whatever world it was recorded in.
+std::int64_t Capped(std::int64_t v) { return v < -kMoneyLimit ? -kMoneyLimit : (v > kMoneyLimit ? kMoneyLimit : v); }
+int NotNegative(int v) { return v < 0 ? 0 : v; }
+
 std::string_view NameOf(const char (&field)[kNameSize]) { return {field, ::strnlen(field, kNameSize)}; }
 
 int KindIndex(LedgerKind kind) { return static_cast<int>(kind); }
@@ -68,7 +73,13 @@ std::uint16_t Ledger::LocationHere(const GameWorld& w) {
   return NameIndex(NameOf(w.locations[loc].name));
 }
 
-void Ledger::Add(const LedgerEvent& e) {
+void Ledger::Add(const LedgerEvent& event) {
+  LedgerEvent e = event;
+  e.timeMs = NotNegative(e.timeMs);
+  e.quantity = NotNegative(e.quantity);
+  e.price = NotNegative(e.price);
+  e.paid = NotNegative(e.paid);
+  for (std::int64_t* v : {&e.cash, &e.bank, &e.debt, &e.cost, &e.profit}) *v = Capped(*v);
   if (events_.size() >= kMaxEvents) {
     // The oldest quarter goes at once, so a full ledger moves its events
     // rarely.
@@ -79,7 +90,10 @@ void Ledger::Add(const LedgerEvent& e) {
   events_.push_back(e);
 }
 
-void Ledger::AddWorth(const WorthSample& s) {
+void Ledger::AddWorth(const WorthSample& sample) {
+  WorthSample s = sample;
+  s.timeMs = NotNegative(s.timeMs);
+  s.goods = Capped(s.goods);
   if (worth_.size() >= kMaxWorthSamples) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < worth_.size(); i += 2) worth_[kept++] = worth_[i];
@@ -107,7 +121,7 @@ void Ledger::Sync(const GameWorld& w) {
 std::int64_t Ledger::GoodsAtCost(const GameWorld& w) {
   Sync(w);
   std::int64_t total = 0;
-  for (const Holding& h : holdings_) total += h.cost;
+  for (const Holding& h : holdings_) total += Capped(h.cost);  // at most 200 lines: no overflow
   return total;
 }
 
@@ -121,7 +135,7 @@ void Ledger::Purchase(const GameWorld& w, int entry, int n, const ItemRecord& m,
       holdings_.push_back({n, spent, NameIndex(NameOf(e.name))});  // a new line
     } else if (at < holdings_.size() && holdings_[at].quantity + std::int64_t{n} == e.quantity) {
       holdings_[at].quantity = e.quantity;  // units added to a line
-      holdings_[at].cost += spent;
+      holdings_[at].cost = Capped(holdings_[at].cost) + spent;
     }
   }
   Sync(w);
@@ -140,7 +154,9 @@ void Ledger::Sale(const GameWorld& w, int n, int timeMs) {
   const ItemRecord& m = w.locations[loc].items[w.sellMarketIndex];
   Holding& h = holdings_[static_cast<std::size_t>(i)];
   const int sold = n < h.quantity ? n : h.quantity;
-  const std::int64_t cost = sold == h.quantity ? h.cost : h.cost * sold / h.quantity;
+  // cost x sold / quantity, worked so that no product can overflow.
+  const std::int64_t cost =
+      sold == h.quantity ? h.cost : h.cost / h.quantity * sold + h.cost % h.quantity * sold / h.quantity;
   h.cost -= cost;
   h.quantity -= sold;
   if (h.quantity == 0) holdings_.erase(holdings_.begin() + i);
@@ -189,7 +205,8 @@ void Ledger::AddInterest(LedgerKind kind, int timeMs, std::int64_t dollars) {
   if (open >= 0 && static_cast<std::size_t>(open) < events_.size()) {
     LedgerEvent& e = events_[static_cast<std::size_t>(open)];
     if (e.kind == kind && timeMs >= e.timeMs && std::int64_t{timeMs} - e.timeMs < kInterestWindowMs) {
-      (deposit ? e.bank : e.debt) += dollars;
+      std::int64_t& sum = deposit ? e.bank : e.debt;
+      sum = Capped(sum + Capped(dollars));
       return;
     }
   }

@@ -60,7 +60,10 @@ int PriceMemory::SeriesIndex(int place, std::string_view item) {
   return index;
 }
 
-void PriceMemory::Store(int series, int timeMs, int price) {
+void PriceMemory::Store(int series, int time, int value) {
+  // Within what the file takes, whatever world it was seen in.
+  const int timeMs = time < 0 ? 0 : time;
+  const int price = value < 0 ? 0 : value;
   Series& s = series_[static_cast<std::size_t>(series)];
   s.price = price;
   s.changedMs = timeMs;
