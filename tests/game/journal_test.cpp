@@ -347,6 +347,41 @@ TEST_F(JournalTest, InterestIsBookedOncePerTenMinutesOfPlay) {
   EXPECT_TRUE(Of(LedgerKind::LoanInterest).empty());  // no debt, no event
 }
 
+TEST_F(JournalTest, NetWorthIsSampledAtPriceBeatsWhenItChanged) {
+  ini_SIDP = 0;
+  Buy(0, 3);  // $300 of Rope
+  SteadyDraws();
+  TickAt(10);
+  const auto& worth = journal.ledger.Worth();
+  ASSERT_EQ(worth.size(), 1u);
+  EXPECT_EQ(worth[0].timeMs, 10'000);
+  EXPECT_EQ(worth[0].Net(), 700 + 1000 - 800);
+  EXPECT_EQ(worth[0].WithGoods(), 900 + 300);
+
+  SteadyDraws();
+  TickAt(20);  // nothing moved: no sample
+  EXPECT_EQ(worth.size(), 1u);
+
+  Market(0, 0).price = 120;
+  Buy(0, 1);  // merged into a line shown at $120 a unit; the goods cost $420
+  SteadyDraws();
+  TickAt(30);
+  ASSERT_EQ(worth.size(), 2u);
+  EXPECT_EQ(worth[1].cash, 580);
+  EXPECT_EQ(worth[1].goods, 420);
+
+  // A full list drops every second sample and keeps the first.
+  Ledger ledger;
+  for (int i = 0; i <= static_cast<int>(Ledger::kMaxWorthSamples); ++i) {
+    w->cash = i;
+    ledger.SampleWorth(*w, i * 10'000);
+  }
+  ASSERT_EQ(ledger.Worth().size(), Ledger::kMaxWorthSamples / 2 + 1);
+  EXPECT_EQ(ledger.Worth().front().cash, 0);
+  EXPECT_EQ(ledger.Worth()[1].cash, 2);
+  EXPECT_EQ(ledger.Worth().back().cash, static_cast<int>(Ledger::kMaxWorthSamples));
+}
+
 // --- Recording changes nothing ---------------------------------------------------
 
 TEST_F(JournalTest, AGamePlayedWithTheJournalEndsAsOneWithout) {
