@@ -210,6 +210,9 @@ BENCHMARK(BM_TickWithinBeat)->ArgName("journal")->Arg(0)->Arg(1);
 // half hour; a large bank balance makes the net worth change at every beat.
 // Reports the journal's bytes in memory and as ledger.csv and prices.csv.
 // Goal: each under 2 MB.
+// The journal of the game below, kept for the file benchmarks.
+Journal* g_longGame = nullptr;
+
 static void BM_TwentyFourDayGame(benchmark::State& state) {
   for (auto _ : state) {
     auto w = MakeFullWorld(false);
@@ -260,9 +263,38 @@ static void BM_TwentyFourDayGame(benchmark::State& state) {
     state.counters["price_samples"] = static_cast<double>(journal.prices.SampleCount());
     if (journal.MemoryBytes() >= (2u << 20) || ledger.size() + prices.size() >= (2u << 20))
       Fail(state, "the journal of a 24-day game reached 2 MB");
+    if (!g_longGame) g_longGame = new Journal(journal);
   }
 }
 BENCHMARK(BM_TwentyFourDayGame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Writing the two files of that journal into memory (what a save adds before
+// the file layer writes them), and reading them back (what a load adds).
+static void BM_LongGameFiles(benchmark::State& state) {
+  const bool read = state.range(0) != 0;
+  if (!g_longGame) {
+    Fail(state, "run BM_TwentyFourDayGame first");
+    return;
+  }
+  const std::string ledger = g_longGame->ledger.FormatCsv();
+  const std::string prices = g_longGame->prices.FormatCsv();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    if (read) {
+      Journal j;
+      std::string problem;
+      if (!j.ledger.ParseCsv(ledger, problem) || !j.prices.ParseCsv(prices, problem)) {
+        Fail(state, "the files did not read back: " + problem);
+        break;
+      }
+      bytes += j.prices.SampleCount();
+    } else {
+      bytes += g_longGame->ledger.FormatCsv().size() + g_longGame->prices.FormatCsv().size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_LongGameFiles)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

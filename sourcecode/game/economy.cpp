@@ -114,14 +114,16 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
   g_log.Write("\nDeposit interest rate : %3.4f[%d]", static_cast<double>(deposit), d);
   const int balanceBefore = w.bankBalance;  // for the journal
   TransferCarry(w.depositInterestCarry, w.bankBalance, "\nTransfering account interest (1) ...");
-  if (w.journal) w.journal->ledger.AddInterest(LedgerKind::Interest, gameTime, std::int64_t{w.bankBalance} - balanceBefore);
+  if (w.journal)
+    w.journal->ledger.AddInterest(LedgerKind::Interest, gameTime, std::int64_t{w.bankBalance} - balanceBefore);
 
   const float loan = TickInterest(w.loanRate, w.debt, d);
   w.loanInterestCarry += loan;
   g_log.Write("\nLoan interest rate : %3.4f[%d]", static_cast<double>(loan), d);
   const int debtBefore = w.debt;  // for the journal
   TransferCarry(w.loanInterestCarry, w.debt, "\nTransfering debt interest (1) ...");
-  if (w.journal) w.journal->ledger.AddInterest(LedgerKind::LoanInterest, gameTime, std::int64_t{w.debt} - debtBefore);
+  if (w.journal)
+    w.journal->ledger.AddInterest(LedgerKind::LoanInterest, gameTime, std::int64_t{w.debt} - debtBefore);
 
   if (s % 5 == 0) {
     w.depositRate = tarnwick::SatAdd(w.depositRate, random.R(4) - 2);

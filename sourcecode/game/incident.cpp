@@ -194,8 +194,10 @@ ActionResult Bribe(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
     return t.result;
   }
   const std::int64_t left = std::int64_t{w.cash} - demand;
-  if (w.journal)  // what the bribe takes: the demand, or all the cash there is
-    w.journal->ledger.Money(w, LedgerKind::Bribe, w.GameTime(), left >= 0 ? -std::int64_t{demand} : -std::int64_t{w.cash}, 0, 0);
+  if (w.journal) {  // what the bribe takes: the demand, or all the cash there is
+    const std::int64_t taken = left >= 0 ? demand : w.cash;
+    w.journal->ledger.Money(w, LedgerKind::Bribe, w.GameTime(), -taken, 0, 0);
+  }
   if (left >= 0) {
     w.cash = ClampToInt(left);
     t.Line("Your bribe has been accepted.");

@@ -257,8 +257,10 @@ LedgerTotals Ledger::Totals() const {
       case LedgerKind::Use:
       case LedgerKind::Drop: {
         ItemTotals& item = itemTotals(e.item);
-        (e.kind == LedgerKind::Sell ? item.unitsSold : e.kind == LedgerKind::Use ? item.unitsUsed : item.unitsDropped) +=
-            e.quantity;
+        std::int64_t& units = e.kind == LedgerKind::Sell  ? item.unitsSold
+                              : e.kind == LedgerKind::Use ? item.unitsUsed
+                                                          : item.unitsDropped;
+        units += e.quantity;
         item.proceeds += e.cash;
         item.cost += e.cost;
         item.profit += e.profit;
@@ -295,11 +297,16 @@ std::size_t Ledger::MemoryBytes() const {
 
 void Ledger::AppendCsv(std::string& out, bool forSpreadsheet) const {
   using tarnwick::csv::AppendInt;
-  auto text = [&](std::string_view s) {
+  // Every name quoted once.
+  std::vector<std::string> quoted(names_.size());
+  for (std::size_t i = 0; i < names_.size(); ++i) {
     if (forSpreadsheet)
-      tarnwick::csv::AppendTextForSpreadsheet(out, s);
+      tarnwick::csv::AppendTextForSpreadsheet(quoted[i], names_[i]);
     else
-      tarnwick::csv::AppendField(out, s);
+      tarnwick::csv::AppendField(quoted[i], names_[i]);
+  }
+  auto text = [&](std::uint16_t name) {
+    if (name < quoted.size()) out.append(quoted[name]);
   };
   auto numbers = [&](std::initializer_list<std::int64_t> values) {
     for (std::int64_t v : values) {
@@ -313,9 +320,9 @@ void Ledger::AppendCsv(std::string& out, bool forSpreadsheet) const {
     out.push_back(',');
     out.append(LedgerKindName(e.kind));
     out.push_back(',');
-    text(Name(e.location));
+    text(e.location);
     out.push_back(',');
-    text(Name(e.item));
+    text(e.item);
     numbers({e.quantity, e.price, e.paid, e.cash, e.bank, e.debt, e.cost, e.profit});
   };
   auto worth = [&](const WorthSample& s) {
@@ -340,7 +347,7 @@ void Ledger::AppendCsv(std::string& out, bool forSpreadsheet) const {
   for (; j < worth_.size(); ++j) worth(worth_[j]);
   for (const Holding& h : holdings_) {
     out.append("0,holding,,");
-    text(Name(h.item));
+    text(h.item);
     numbers({h.quantity, 0, 0, 0, 0, 0, h.cost, 0});
   }
 }

@@ -135,7 +135,8 @@ std::vector<PriceSeries> PriceMemory::History(std::string_view item) const {
   }
   if (found.empty()) return {};
   ForEachSample([&](const Stored& s) {
-    if (const int k = slot[s.series]; k >= 0) found[static_cast<std::size_t>(k)].second.samples.push_back({s.timeMs, s.price});
+    if (const int k = slot[s.series]; k >= 0)
+      found[static_cast<std::size_t>(k)].second.samples.push_back({s.timeMs, s.price});
   });
   std::vector<PriceSeries> out;
   out.reserve(found.size());
@@ -197,18 +198,27 @@ std::size_t PriceMemory::MemoryBytes() const {
 std::string PriceMemory::FormatCsv() const {
   using tarnwick::csv::AppendField;
   using tarnwick::csv::AppendInt;
+  // The middle of every line of a series, ",<location>,<item>,", quoted once.
+  std::vector<std::string> middle(series_.size());
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    std::string& m = middle[i];
+    m.push_back(',');
+    AppendField(m, places_[series_[i].location].name);
+    m.push_back(',');
+    AppendField(m, series_[i].item);
+    m.push_back(',');
+    widest = std::max(widest, m.size());
+  }
+
   std::string out;
-  out.reserve(64 + samples_.size() * 48);
+  out.reserve(64 + (samples_.size() + series_.size()) * (widest + 22) + places_.size() * 160);
   out.append(kPricesHeader);
   out.push_back('\n');
 
-  auto sampleLine = [&](int timeMs, const Series& s, int price) {
+  auto sampleLine = [&](int timeMs, std::size_t series, int price) {
     AppendInt(out, timeMs);
-    out.push_back(',');
-    AppendField(out, places_[s.location].name);
-    out.push_back(',');
-    AppendField(out, s.item);
-    out.push_back(',');
+    out.append(middle[series]);
     AppendInt(out, price);
     out.push_back('\n');
   };
@@ -223,9 +233,9 @@ std::string PriceMemory::FormatCsv() const {
     return std::tie(a->changedMs, places_[a->location].name, a->item) <
            std::tie(b->changedMs, places_[b->location].name, b->item);
   });
-  for (const Series* s : kept) sampleLine(s->changedMs, *s, s->price);
+  for (const Series* s : kept) sampleLine(s->changedMs, static_cast<std::size_t>(s - series_.data()), s->price);
 
-  ForEachSample([&](const Stored& s) { sampleLine(s.timeMs, series_[s.series], s.price); });
+  ForEachSample([&](const Stored& s) { sampleLine(s.timeMs, s.series, s.price); });
 
   std::vector<const Place*> seen;
   for (const Place& p : places_)

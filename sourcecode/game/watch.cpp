@@ -100,7 +100,8 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
     if (rank >= kLordRank) {
       const int before = w.cash;  // for the journal
       w.cash = tarnwick::SatAdd(w.cash, kLordIncome);
-      if (w.journal) w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
+      if (w.journal)
+        w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
       m.lastFeeBeat = s;
       p.Inform("You have collected $500, protection fee.", PromptIcon::Information);
     } else {
@@ -110,7 +111,8 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
       m.lastFeeBeat = s;
       const int before = w.cash;  // for the journal
       w.cash = std::max(tarnwick::SatAdd(w.cash, -fee), 0);
-      if (w.journal) w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
+      if (w.journal)
+        w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
       g_log.Write("\nProtection fee paid.");
     }
   }

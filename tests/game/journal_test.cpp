@@ -816,7 +816,10 @@ TEST(HallOfFame, TheFileReadsBackAndADamagedOneGivesWhatItCan) {
   h.Insert(e);
   h.Insert(Entry("Max", 900));
   const std::string csv = h.FormatCsv();
-  EXPECT_EQ(csv, "nickname,score,rank,days,date\n\"Jo, \"\"the\"\" Trader\",25000,3,2,2026-12-15\nMax,900,1,3,2026-12-15\n");
+  EXPECT_EQ(csv,
+            "nickname,score,rank,days,date\n"
+            "\"Jo, \"\"the\"\" Trader\",25000,3,2,2026-12-15\n"
+            "Max,900,1,3,2026-12-15\n");
   HallOfFame again;
   std::string problem;
   ASSERT_TRUE(again.ParseCsv(csv, problem)) << problem;
