@@ -481,6 +481,16 @@ TEST_F(JournalTest, BestSeenElsewhereNamesThePlaceAndTheMinutesOfPlay) {
   EXPECT_FALSE(journal.prices.BestElsewhere("Tar", "Saltmarsh Docks", now * 1000).found);
   EXPECT_EQ(BestSeenText(BestSeen{}), "");
 
+  // The band a chart of Rope shows: the lowest and highest price any market allows.
+  Market(0, 0).minPrice = 40;
+  Market(1, 0).minPrice = 30;
+  Market(2, 0).maxPrice = 2000;
+  const PriceBand band = ItemPriceBand(*w, "Rope");
+  EXPECT_TRUE(band.found);
+  EXPECT_EQ(band.minPrice, 1);  // Heights' Rope still goes down to $1
+  EXPECT_EQ(band.maxPrice, 2000);
+  EXPECT_FALSE(ItemPriceBand(*w, "rope").found);
+
   struct Case {
     int ageMs;
     const char* text;
