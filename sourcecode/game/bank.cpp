@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "journal.h"
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
@@ -47,6 +48,7 @@ bool Deposit(GameWorld& w, std::string_view amountText, Prompter& p) {
   }
   w.cash -= a;  // 0 < a <= cash
   w.bankBalance = tarnwick::SatAdd(w.bankBalance, a);
+  if (w.journal) w.journal->ledger.Money(w, LedgerKind::Deposit, w.GameTime(), -a, a, 0);
   p.Inform(tarnwick::Format("You have succesfully deposited $%d to your bank account.", a), PromptIcon::Information);
   return true;
 }
@@ -63,6 +65,7 @@ bool Withdraw(GameWorld& w, std::string_view amountText, Prompter& p) {
   }
   w.cash = tarnwick::SatAdd(w.cash, a);
   w.bankBalance -= a;  // 0 < a <= bankBalance
+  if (w.journal) w.journal->ledger.Money(w, LedgerKind::Withdraw, w.GameTime(), a, -a, 0);
   p.Inform(tarnwick::Format("You have succesfully withdrawn $%d from your bank account.", a),
            PromptIcon::Information);
   return true;
@@ -90,6 +93,7 @@ bool RequestLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   }
   w.debt = tarnwick::SatAdd(w.debt, a);
   w.bankBalance = tarnwick::SatAdd(w.bankBalance, a);
+  if (w.journal) w.journal->ledger.Money(w, LedgerKind::Loan, w.GameTime(), 0, a, a);
   p.Inform(
       "Congratulations!\nYou have received your requested loan.\n\nWarning : If your debt amount will equal your "
       "total available money,\nyou will go bankrupt and loose the game.\n\nYou can track this in the bankruptcy "
@@ -116,6 +120,7 @@ bool PayLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   if (a > w.debt) a = w.debt;
   w.debt = tarnwick::ClampToInt(std::int64_t{w.debt} - a);
   w.bankBalance = tarnwick::ClampToInt(std::int64_t{w.bankBalance} - a);
+  if (w.journal) w.journal->ledger.Money(w, LedgerKind::Repay, w.GameTime(), 0, -a, -a);
   p.Inform(tarnwick::Format("You have succesfully paid off $%d from your loan.", a), PromptIcon::Information);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "journal.h"
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
@@ -76,6 +77,9 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
     view.shownSecond = second;
   }
 
+  // The journal: the marketplace seen on arrival.
+  if (w.journal) w.journal->Arrive(w, gameTime);
+
   const int s = PlayBeat(w, clockMs);
   if (s == markers.lastBeat) return;
 
@@ -100,18 +104,26 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
     }
     g_log.Write("done.");
     view.pricesMoved = true;
+    // The journal: the new prices seen where the player is, and the net worth.
+    if (w.journal) w.journal->PriceBeat(w, gameTime);
   }
 
   const int d = BeatsBetween(markers.lastBeat, s);
   const float deposit = TickInterest(w.depositRate, w.bankBalance, d);
   w.depositInterestCarry += deposit;
   g_log.Write("\nDeposit interest rate : %3.4f[%d]", static_cast<double>(deposit), d);
+  const int balanceBefore = w.bankBalance;  // for the journal
   TransferCarry(w.depositInterestCarry, w.bankBalance, "\nTransfering account interest (1) ...");
+  if (w.journal)
+    w.journal->ledger.AddInterest(LedgerKind::Interest, gameTime, std::int64_t{w.bankBalance} - balanceBefore);
 
   const float loan = TickInterest(w.loanRate, w.debt, d);
   w.loanInterestCarry += loan;
   g_log.Write("\nLoan interest rate : %3.4f[%d]", static_cast<double>(loan), d);
+  const int debtBefore = w.debt;  // for the journal
   TransferCarry(w.loanInterestCarry, w.debt, "\nTransfering debt interest (1) ...");
+  if (w.journal)
+    w.journal->ledger.AddInterest(LedgerKind::LoanInterest, gameTime, std::int64_t{w.debt} - debtBefore);
 
   if (s % 5 == 0) {
     w.depositRate = tarnwick::SatAdd(w.depositRate, random.R(4) - 2);

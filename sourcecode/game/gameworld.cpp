@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "journal.h"
 #include "services.h"
 #include "textutil.h"
 
@@ -15,7 +16,7 @@ int ini_UpdateCheck = 0;
 
 GameWorld::GameWorld()
     : Player{}, startClock(0), gameTimeBase(0), locationCount(0), locations{}, newGameStarted(0),
-      profileDialogShown(0), quitRequested(0), originSerial(0) {}
+      profileDialogShown(0), quitRequested(0), originSerial(0), journal(nullptr) {}
 
 int GameWorld::GameTime() const { return GameTime(CurrentServices().clock->NowMs()); }
 
@@ -39,10 +40,13 @@ void GameWorld::AddPurchase(int n, ItemRecord& m) {
     }
   }
 
+  int entry = -1;  // the line that took the units
   if (sameName >= 0 && (samePrice || ini_SIDP == 0)) {
     inventory[sameName].quantity += n;
     inventory[sameName].price = m.price;
+    entry = sameName;
   } else if (inventoryCount < kMaxInventory) {
+    entry = inventoryCount;
     ItemRecord& e = inventory[inventoryCount];
     std::memcpy(e.name, m.name, sizeof e.name);
     std::memcpy(e.description, m.description, sizeof e.description);
@@ -55,9 +59,13 @@ void GameWorld::AddPurchase(int n, ItemRecord& m) {
 
   cash = tarnwick::ClampToInt(std::int64_t{cash} - std::int64_t{n} * m.price);
   unitsCarried += n;
+
+  if (journal) journal->ledger.Purchase(*this, entry, n, m, GameTime());
 }
 
 void GameWorld::RemoveSale(int n) {
+  if (journal) journal->ledger.Sale(*this, n, GameTime());  // before the line changes
+
   const int i = sellSelection;
   ItemRecord& m = locations[currentLocation].items[sellMarketIndex];
   ItemRecord& e = inventory[i];

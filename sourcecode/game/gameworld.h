@@ -6,6 +6,8 @@
 
 #include <string>
 
+class Journal;
+
 inline constexpr int kMaxLocations = 10;
 inline constexpr int kMaxMarketItems = 30;
 inline constexpr int kMaxInventory = 200;
@@ -77,6 +79,9 @@ struct GameWorld : Player {
   // Counts new games and loads, so the main window's beat markers can start
   // afresh with every new origin of the game clock. Not saved.
   int originSerial;
+  // The trader's journal the rules record into; null: nothing is recorded.
+  // Not owned, not saved with the profile files of this object.
+  Journal* journal;
 
   GameWorld();  // every field 0, every location empty
 

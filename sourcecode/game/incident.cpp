@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "buildconfig.h"
+#include "journal.h"
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
@@ -193,6 +194,10 @@ ActionResult Bribe(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
     return t.result;
   }
   const std::int64_t left = std::int64_t{w.cash} - demand;
+  if (w.journal) {  // what the bribe takes: the demand, or all the cash there is
+    const std::int64_t taken = left >= 0 ? demand : w.cash;
+    w.journal->ledger.Money(w, LedgerKind::Bribe, w.GameTime(), -taken, 0, 0);
+  }
   if (left >= 0) {
     w.cash = ClampToInt(left);
     t.Line("Your bribe has been accepted.");
@@ -223,6 +228,7 @@ ActionResult Surrender(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   t.Line("You have decided to surrender.");
   t.Line("Your opponent takes half your cash.");
   t.Line("Your opponent takes your powerups.");
+  if (w.journal) w.journal->ledger.Money(w, LedgerKind::Surrender, w.GameTime(), -(w.cash - w.cash / 2), 0, 0);
   w.cash /= 2;
   if (w.cash < 200) {
     const int h = t.StandardHit();
@@ -253,6 +259,7 @@ ActionResult DropAndRun(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   t.Line("You drop all you items and get away.");
   t.Plain(kEnded);
   g_log.Write("\nDropping %d items", w.inventoryCount);
+  if (w.journal) w.journal->ledger.DropAll(w, w.GameTime());  // before the goods go
   const int entries = CountWithin(w.inventoryCount, kMaxInventory);
   for (int i = 0; i < entries; ++i) {
     ItemRecord& dropped = w.inventory[i];

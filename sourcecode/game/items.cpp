@@ -5,6 +5,7 @@
 #include <string>
 
 #include "buildconfig.h"
+#include "journal.h"
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
@@ -36,19 +37,20 @@ const char* const kNotUsable =
 constexpr int kNoStock = 9999;
 
 struct PowerupRow {
+  const char* name;  // for the journal
   int price;
   const char* question;
   const char* explanation;
 };
 
 constexpr PowerupRow kPowerups[] = {
-    {500, "Purchase : X2005 Athletic Wear for $500?",
+    {"X2005 Athletic Wear", 500, "Purchase : X2005 Athletic Wear for $500?",
      "Buy the X2005 Athletic Wear to obtain a higher body performance.\nIt can help you run faster, thanks to the "
      "material it's made from."},
-    {1500, "Purchase : Kevlar Suit for $1500?",
+    {"Kevlar Suit", 1500, "Purchase : Kevlar Suit for $1500?",
      "The Kevlar suit, protects your body against damage from all kinds of weapons.\nIt can reduce damage in a "
      "fight, by 50%."},
-    {4000, "Purchase : Y34 Military Wear for $4000?",
+    {"Y34 Military Wear", 4000, "Purchase : Y34 Military Wear for $4000?",
      "The Y34 Military Wear, protects your body against damage, and\nhelps you inflict higher damage in fights."},
 };
 
@@ -98,6 +100,8 @@ bool UseItem(GameWorld& w, int selectedRow, Prompter& p) {
     g_log.Write("\n[ERROR : TK-001] minqty == 9999");
   }
 
+  if (w.journal) w.journal->ledger.Use(w, selectedRow, w.GameTime());  // before the unit goes
+
   e.quantity = tarnwick::SatAdd(e.quantity, -1);
   if (market) ++market->quantity;  // below 9999, so no overflow
   w.unitsCarried = tarnwick::SatAdd(w.unitsCarried, -1);
@@ -141,6 +145,7 @@ bool BuyPowerup(GameWorld& w, Powerup which, Prompter& p) {
   // powerup from being bought twice.
   OwnedFlag(w, which) = 1;
   w.cash -= row.price;  // cash > price
+  if (w.journal) w.journal->ledger.Money(w, LedgerKind::Powerup, w.GameTime(), -row.price, 0, 0, row.name);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "economy.h"
+#include "journal.h"
 #include "log.h"
 #include "services.h"
 #include "standing.h"
@@ -97,7 +98,10 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
   if (BeatsBetween(m.lastFeeBeat, s) > kFeeBeats) {
     const int rank = GetRank(w);
     if (rank >= kLordRank) {
+      const int before = w.cash;  // for the journal
       w.cash = tarnwick::SatAdd(w.cash, kLordIncome);
+      if (w.journal)
+        w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
       m.lastFeeBeat = s;
       p.Inform("You have collected $500, protection fee.", PromptIcon::Information);
     } else {
@@ -105,7 +109,10 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
       p.Inform(tarnwick::Format("$%d protection fee has been deducted from your account.", fee),
                PromptIcon::Information);
       m.lastFeeBeat = s;
+      const int before = w.cash;  // for the journal
       w.cash = std::max(tarnwick::SatAdd(w.cash, -fee), 0);
+      if (w.journal)
+        w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
       g_log.Write("\nProtection fee paid.");
     }
   }

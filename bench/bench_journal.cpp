@@ -1,0 +1,308 @@
+// Benchmarks of the trader's journal: what recording adds to the economy
+// tick, and how big the journal of a long game grows.
+//
+// The game's paths are relative and its log "Tarnwick.log" is opened in the
+// working folder as soon as the program starts, so the program moves into a
+// fresh folder under $TMPDIR (default /tmp) first; it is removed at the end.
+//
+//   tarnwick_bench_journal --benchmark_min_time=0.5
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bank.h"
+#include "economy.h"
+#include "gameworld.h"
+#include "incident.h"
+#include "journal.h"
+#include "services.h"
+#include "trading.h"
+
+namespace {
+
+char g_workDir[4096];
+
+// Before the library's static objects open the log.
+__attribute__((constructor(101))) void EnterWorkFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::snprintf(g_workDir, sizeof g_workDir, "%s/tarnwick-bench-XXXXXX", base && *base ? base : "/tmp");
+  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
+    std::perror("tarnwick_bench_journal: cannot set up a working folder");
+    std::_Exit(2);
+  }
+}
+
+class FixedClock final : public Clock {
+ public:
+  int NowMs() override { return now; }
+  int now = 0;
+};
+
+class SilentPrompter final : public Prompter {
+ public:
+  void Inform(const std::string&, PromptIcon, const std::string&) override {}
+  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons buttons) override {
+    return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
+  }
+};
+
+constexpr const char* kLocationNames[kMaxLocations] = {
+    "Saltmarsh Docks", "Old Lantern Quarter", "Rustgate Yards", "Crown Heights",  "Fishmarket Row",
+    "The Sluice",      "Cannery Flats",       "Lighthouse Point", "Tanners Lane", "Gasworks Hill"};
+
+constexpr const char* kGoods[kMaxMarketItems] = {
+    "XMax NRG",         "Stolen Tinned Salmon", "Black-market Sugar", "Forged Bus Passes", "Bootleg Tapes",
+    "Copper Wire",      "Salvaged Brass",       "Stolen Tyres",       "Counterfeit Watches", "Smuggled Tobacco",
+    "Fake Perfume",     "Pirated Games",        "Hot Car Radios",     "Knock-off Trainers", "Untaxed Whisky",
+    "Lead Flashing",    "Stolen Bicycles",      "Fake Concert Tickets", "Cloned Phones",   "Grey-import Pills",
+    "Scrap Aluminium",  "Stolen Power Tools",   "Forged Permits",     "Contraband Coffee", "Bootleg Jeans",
+    "Lifted Car Parts", "Hooky Laptops",        "Dodgy Generators",   "Smuggled Spices",   "Stolen Paintings"};
+
+// Every capacity the tick iterates over filled: 10 locations of 30 items,
+// 15 inventory lines. With wide bounds no price reaches one during a long
+// run (no news lines), as in the tick benchmark of bench_game.
+std::unique_ptr<GameWorld> MakeFullWorld(bool wideBounds) {
+  auto w = std::make_unique<GameWorld>();
+  w->locationCount = kMaxLocations;
+  for (int i = 0; i < kMaxLocations; ++i) {
+    Location& loc = w->locations[i];
+    std::snprintf(loc.name, sizeof loc.name, "%s", kLocationNames[i]);
+    loc.itemCount = kMaxMarketItems;
+    loc.crimeRating = 3 + i % 7;
+    for (int j = 0; j < kMaxMarketItems; ++j) {
+      ItemRecord& item = loc.items[j];
+      std::snprintf(item.name, sizeof item.name, "%s", kGoods[j]);
+      std::snprintf(item.description, sizeof item.description, "Around %s everybody knows where to get %s.",
+                    loc.name, item.name);
+      item.quantity = 200 + (i * 7 + j * 13) % 130;
+      if (wideBounds) {
+        item.minPrice = 1;
+        item.maxPrice = 1'000'000'000;
+        item.price = 500'000'000 + i * 1000 + j;
+      } else {
+        item.minPrice = 5 + (i * 3 + j * 11) % 200;
+        item.maxPrice = item.minPrice * 3 + 20;
+        item.price = (item.minPrice + item.maxPrice) / 2;
+      }
+    }
+  }
+  w->inventoryCount = kMaxUnitsCarried;
+  for (int k = 0; k < kMaxUnitsCarried; ++k) {
+    ItemRecord& e = w->inventory[k];
+    e = w->locations[k % kMaxLocations].items[(k * 7) % kMaxMarketItems];
+    e.quantity = 1;
+    e.minPrice = e.maxPrice = 0;
+  }
+  w->unitsCarried = kMaxUnitsCarried;
+  w->cash = 12'345;
+  w->bankBalance = 20'000;
+  w->debt = 4'000;
+  w->depositRate = 2;
+  w->loanRate = 5;
+  w->health = 100;
+  w->originSerial = 1;
+  return w;
+}
+
+void Fail(benchmark::State& state, std::string message) {
+  static std::string kept;
+  kept = std::move(message);
+  state.SkipWithError(kept.c_str());
+}
+
+}  // namespace
+
+// A tick on a price beat over the full world, with the journal off (0) or on
+// (1): the difference of the two is what recording costs the beat. The
+// journal sees the 30 prices of the player's marketplace, about 27 of which
+// change at every beat and are stored, and samples the net worth; its
+// history is full from the start, so the timed beats run at the cap.
+// Setup as BM_TickPriceBeat in bench_game. Goal: journal:1 at most 1 us above journal:0.
+static void BM_TickPriceBeat(benchmark::State& state) {
+  const bool withJournal = state.range(0) != 0;
+  auto w = MakeFullWorld(true);
+  Journal journal;
+  if (withJournal) w->journal = &journal;
+  GameRandom random;
+  random.Seed(12345);
+  EconomyMarkers markers;
+  EconomyView view;
+  FixedClock clock;
+  ScopedServices services(&clock, &random, nullptr);
+
+  int beat = 10;
+  // Fill the history to its cap before timing.
+  for (std::size_t i = 0; withJournal && journal.prices.SampleCount() < journal.prices.Capacity(); ++i) {
+    beat = beat == 3590 ? 0 : beat + 10;
+    w->bankBalance = 20'000;
+    w->debt = 4'000;
+    EconomyTick(*w, w->startClock + beat * 1000, random, markers, view);
+  }
+  for (auto _ : state) {
+    beat = beat == 3590 ? 0 : beat + 10;
+    w->bankBalance = 20'000;
+    w->debt = 4'000;
+    EconomyTick(*w, w->startClock + beat * 1000, random, markers, view);
+    benchmark::DoNotOptimize(w->locations[0].items[0].price);
+    benchmark::ClobberMemory();
+  }
+  if (withJournal && journal.prices.SampleCount() != journal.prices.Capacity())
+    Fail(state, "the journal recorded nothing");
+}
+BENCHMARK(BM_TickPriceBeat)->ArgName("journal")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The journal's part of a price beat alone: the 30 prices of the player's
+// marketplace (all changed since the last beat, the history at its cap) and
+// the net worth sample over 15 inventory lines. Goal: under 1 us.
+static void BM_JournalPriceBeat(benchmark::State& state) {
+  auto w = MakeFullWorld(true);
+  Journal journal;
+  int time = 0;
+  while (journal.prices.SampleCount() < journal.prices.Capacity()) {
+    for (int j = 0; j < kMaxMarketItems; ++j) ++w->locations[0].items[j].price;
+    journal.PriceBeat(*w, time += 10'000);
+  }
+  int step = 1;
+  for (auto _ : state) {
+    step = -step;  // every price moves at every beat
+    for (int j = 0; j < kMaxMarketItems; ++j) w->locations[0].items[j].price += step;
+    ++w->bankBalance;  // and the net worth with them
+    journal.PriceBeat(*w, time += 10'000);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_JournalPriceBeat)->Unit(benchmark::kNanosecond);
+
+// A tick inside a handled beat (the common case, before nearly every event)
+// with the journal on: its one addition is the arrival check.
+static void BM_TickWithinBeat(benchmark::State& state) {
+  const bool withJournal = state.range(0) != 0;
+  auto w = MakeFullWorld(false);
+  Journal journal;
+  if (withJournal) w->journal = &journal;
+  GameRandom random;
+  random.Seed(12345);
+  EconomyMarkers markers;
+  EconomyView view;
+  const int beatClock = w->startClock + 37'000;
+  EconomyTick(*w, beatClock, random, markers, view);
+  int ms = 0;
+  for (auto _ : state) {
+    EconomyTick(*w, beatClock + ms, random, markers, view);
+    ms = (ms + 1) & 511;
+    benchmark::DoNotOptimize(view.dayText);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TickWithinBeat)->ArgName("journal")->Arg(0)->Arg(1);
+
+// A whole 24-game-day game (86400 beats of play) over the full world: a tick
+// at every price beat with the real generator, a move to the next location
+// every three minutes of play with a sale of what is held and a purchase,
+// an incident's bribe every five minutes, a deposit every ten, the fee every
+// half hour; a large bank balance makes the net worth change at every beat.
+// Reports the journal's bytes in memory and as ledger.csv and prices.csv.
+// Goal: each under 2 MB.
+// The journal of the game below, kept for the file benchmarks.
+Journal* g_longGame = nullptr;
+
+static void BM_TwentyFourDayGame(benchmark::State& state) {
+  for (auto _ : state) {
+    auto w = MakeFullWorld(false);
+    w->inventoryCount = 0;
+    w->unitsCarried = 0;
+    w->cash = 200'000;
+    w->bankBalance = 200'000;
+    Journal journal;
+    w->journal = &journal;
+    GameRandom random;
+    random.Seed(2024);
+    FixedClock clock;
+    SilentPrompter prompter;
+    ScopedServices services(&clock, &random, &prompter);
+    EconomyMarkers markers;
+    EconomyView view;
+
+    for (int second = 10; second <= 24 * 3600; second += 10) {
+      clock.now = second * 1000;
+      EconomyTick(*w, clock.now, random, markers, view);
+      if (second % 300 == 0) {
+        incident::Encounter e = incident::Open(*w, random);
+        incident::Bribe(*w, e, random, prompter);
+      }
+      if (second % 180 == 0) {
+        w->currentLocation = (w->currentLocation + 1) % kMaxLocations;
+        clock.now += 1;
+        EconomyTick(*w, clock.now, random, markers, view);
+        if (w->inventoryCount > 0 && SellCommand(*w, 0, prompter))
+          ConfirmSell(*w, std::to_string(w->inventory[0].quantity), prompter);
+        if (BuyCommand(*w, second / 180 % kMaxMarketItems, prompter)) ConfirmBuy(*w, "5", prompter);
+      }
+      if (second % 600 == 0) Deposit(*w, "100", prompter);
+      if (second % 1800 == 0) {
+        w->cash -= 300;
+        journal.ledger.Money(*w, LedgerKind::Fee, clock.now, -300, 0, 0);
+      }
+    }
+
+    const std::string ledger = journal.ledger.FormatCsv();
+    const std::string prices = journal.prices.FormatCsv();
+    state.counters["memory_KB"] = static_cast<double>(journal.MemoryBytes()) / 1024.0;
+    state.counters["ledger_csv_KB"] = static_cast<double>(ledger.size()) / 1024.0;
+    state.counters["prices_csv_KB"] = static_cast<double>(prices.size()) / 1024.0;
+    state.counters["files_KB"] = static_cast<double>(ledger.size() + prices.size()) / 1024.0;
+    state.counters["events"] = static_cast<double>(journal.ledger.Events().size());
+    state.counters["worth_samples"] = static_cast<double>(journal.ledger.Worth().size());
+    state.counters["price_samples"] = static_cast<double>(journal.prices.SampleCount());
+    if (journal.MemoryBytes() >= (2u << 20) || ledger.size() + prices.size() >= (2u << 20))
+      Fail(state, "the journal of a 24-day game reached 2 MB");
+    if (!g_longGame) g_longGame = new Journal(journal);
+  }
+}
+BENCHMARK(BM_TwentyFourDayGame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Writing the two files of that journal into memory (what a save adds before
+// the file layer writes them), and reading them back (what a load adds).
+static void BM_LongGameFiles(benchmark::State& state) {
+  const bool read = state.range(0) != 0;
+  if (!g_longGame) {
+    Fail(state, "run BM_TwentyFourDayGame first");
+    return;
+  }
+  const std::string ledger = g_longGame->ledger.FormatCsv();
+  const std::string prices = g_longGame->prices.FormatCsv();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    if (read) {
+      Journal j;
+      std::string problem;
+      if (!j.ledger.ParseCsv(ledger, problem) || !j.prices.ParseCsv(prices, problem)) {
+        Fail(state, "the files did not read back: " + problem);
+        break;
+      }
+      bytes += j.prices.SampleCount();
+    } else {
+      bytes += g_longGame->ledger.FormatCsv().size() + g_longGame->prices.FormatCsv().size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_LongGameFiles)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::current_path("/tmp", ec);
+  std::filesystem::remove_all(g_workDir, ec);
+  return 0;
+}

@@ -1,0 +1,56 @@
+// Comma-separated values as the journal files use them: one record a line,
+// every line ended by a line break (LF, or CR LF when read), fields holding
+// a comma, a double quote, CR or LF written between double quotes with the
+// quote doubled. The reader works on a memory buffer with limits, never
+// reads past it and goes on after a bad record, so a damaged file gives
+// what can still be read and the first problem.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::csv {
+
+// Appends `field`, quoted when it needs to be.
+void AppendField(std::string& out, std::string_view field);
+// Appends `field` for a spreadsheet: a text that a spreadsheet would take for
+// a formula (one starting with = + - @, a tab or CR) gets a leading '.
+void AppendTextForSpreadsheet(std::string& out, std::string_view field);
+void AppendInt(std::string& out, std::int64_t value);
+
+// A decimal integer: an optional '-', then 1 to 19 digits, nothing else (no
+// blanks, no '+'), within min .. max.
+bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value);
+
+struct Limits {
+  std::size_t maxFields = 16;       // fields in one record
+  std::size_t maxFieldBytes = 255;  // bytes in one field, after unquoting
+};
+
+class Reader {
+ public:
+  Reader(std::string_view text, Limits limits) : text_(text), limits_(limits) {}
+
+  enum class Status { Record, Bad, End };
+  // Reads the next record into `fields`. Bad: the record is damaged (why in
+  // `error`, without the line number) and the reader has moved past the end
+  // of its line. A last line without its line break is Bad: the file was
+  // cut short there.
+  Status Next(std::vector<std::string>& fields, std::string& error);
+  // The line on which the record last returned began (1-based).
+  int RecordLine() const { return recordLine_; }
+
+ private:
+  void SkipRestOfLine();
+
+  std::string_view text_;
+  Limits limits_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  int recordLine_ = 0;
+};
+
+}  // namespace tarnwick::csv
