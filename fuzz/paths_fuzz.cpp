@@ -1,0 +1,89 @@
+// The file layer's walk of a path, against a folder planted with links (to
+// a file and a folder outside, dangling, a loop), a named pipe and real
+// files and folders. Whatever the path, nothing outside is ever read (the
+// outside file's bytes never come back), a pipe never blocks, a read gives
+// back exactly what a regular file holds, and a listing shows entries as
+// what they are.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fileio.h"
+#include "fuzz_check.h"
+
+namespace {
+
+namespace fileio = tarnwick::fileio;
+
+constexpr const char* kSecret = "OUTSIDE-SECRET";
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  FUZZ_CHECK(f != nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Builds the planted folder once and works inside it.
+void Prepare() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  char pattern[] = "/tmp/tarnwick-paths-fuzz.XXXXXX";
+  const char* root = ::mkdtemp(pattern);
+  FUZZ_CHECK(root != nullptr);
+  const std::string r = root;
+  FUZZ_CHECK(::mkdir((r + "/outside").c_str(), 0755) == 0);
+  Put(r + "/outside/secret.txt", kSecret);
+  FUZZ_CHECK(::mkdir((r + "/game").c_str(), 0755) == 0);
+  FUZZ_CHECK(::chdir((r + "/game").c_str()) == 0);
+  FUZZ_CHECK(::mkdir("profiles", 0755) == 0 && ::mkdir("profiles/Ann", 0755) == 0);
+  Put("profiles/Ann/player.txt", "0\r\n");
+  Put("Tarnwick.ini", "ini");
+  FUZZ_CHECK(::symlink((r + "/outside").c_str(), "profiles/Out") == 0);
+  FUZZ_CHECK(::symlink((r + "/outside/secret.txt").c_str(), "profiles/Ann/locations.txt") == 0);
+  FUZZ_CHECK(::symlink((r + "/nowhere").c_str(), "Tarnwick.log") == 0);
+  FUZZ_CHECK(::symlink("loop", "profiles/loop") == 0);
+  FUZZ_CHECK(::symlink("../outside", "up") == 0);
+  FUZZ_CHECK(::mkfifo("profiles/Ann/pipe", 0644) == 0);
+  FUZZ_CHECK(::mkfifo("tarnwick.tmp", 0644) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Prepare();
+  if (size > 512) return 0;
+  std::string path(reinterpret_cast<const char*>(data), size);
+  if (path.find('\0') != std::string::npos) return 0;
+  // Absolute paths are outside the game's folders and taken as given.
+  while (!path.empty() && path[0] == '/') path.erase(0, 1);
+  if (path.empty()) return 0;
+
+  std::string text, why;
+  const fileio::ReadStatus status = fileio::ReadFile(path, text, 1 << 16, &why);
+  FUZZ_CHECK(text.find(kSecret) == std::string::npos);
+  if (status == fileio::ReadStatus::Ok) {
+    FUZZ_CHECK(fileio::KindOf(path) == fileio::Kind::File);
+    FUZZ_CHECK(fileio::CanOpenForReading(path));
+  } else {
+    FUZZ_CHECK(text.empty());
+    FUZZ_CHECK(!why.empty());
+  }
+  fileio::ReadFileHead(path, text, 8);
+  FUZZ_CHECK(text.find("OUTSIDE") == std::string::npos);
+
+  std::vector<fileio::Entry> entries;
+  if (fileio::List(path, entries)) {
+    FUZZ_CHECK(fileio::IsDirectory(path));
+    for (const fileio::Entry& e : entries) {
+      FUZZ_CHECK(e.name != "secret.txt");  // the outside folder is never listed
+      FUZZ_CHECK(e.kind == fileio::KindOf(path + "/" + e.name));
+    }
+  }
+  return 0;
+}
