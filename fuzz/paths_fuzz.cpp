@@ -4,6 +4,7 @@
 // outside file's bytes never come back), a pipe never blocks, a read gives
 // back exactly what a regular file holds, and a listing shows entries as
 // what they are.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,11 +29,15 @@ void Put(const std::string& path, const std::string& bytes) {
   std::fclose(f);
 }
 
-// Builds the planted folder once and works inside it.
+int g_gameFolder = -1;
+
+// Builds the planted folder once; returns with the working folder there
+// (the caller goes back afterwards, so the fuzzer's own paths still work).
 void Prepare() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (g_gameFolder >= 0) {
+    FUZZ_CHECK(::fchdir(g_gameFolder) == 0);
+    return;
+  }
   char pattern[] = "/tmp/tarnwick-paths-fuzz.XXXXXX";
   const char* root = ::mkdtemp(pattern);
   FUZZ_CHECK(root != nullptr);
@@ -51,13 +56,29 @@ void Prepare() {
   FUZZ_CHECK(::symlink("../outside", "up") == 0);
   FUZZ_CHECK(::mkfifo("profiles/Ann/pipe", 0644) == 0);
   FUZZ_CHECK(::mkfifo("tarnwick.tmp", 0644) == 0);
+  g_gameFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  FUZZ_CHECK(g_gameFolder >= 0);
 }
+
+// Goes back to the working folder of the fuzzer when the input is done.
+class BackHome {
+ public:
+  BackHome() : home_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) { FUZZ_CHECK(home_ >= 0); }
+  ~BackHome() {
+    FUZZ_CHECK(::fchdir(home_) == 0);
+    ::close(home_);
+  }
+
+ private:
+  int home_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Prepare();
   if (size > 512) return 0;
+  BackHome back;
+  Prepare();
   std::string path(reinterpret_cast<const char*>(data), size);
   if (path.find('\0') != std::string::npos) return 0;
   // Absolute paths are outside the game's folders and taken as given.
