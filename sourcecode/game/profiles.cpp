@@ -402,12 +402,14 @@ void GameWorld::LoadProfile(const char* name) {
   }
   if (!ok) {
     g_log.Write("\nProfile refused: %s", error.c_str());
+    // Set before the box, so nothing that runs while it is open (the end on
+    // a signal) takes the half-read world for a game in play.
+    quitRequested = 1;
     if (refused)
       CurrentServices().prompter->Inform(
           Format("The profile \"%s\" cannot be loaded:\n%s.\n\nThe game will now quit", name, error.c_str()));
     else
       CurrentServices().prompter->Inform(kModifiedMessage);
-    quitRequested = 1;
   }
   startClock = CurrentServices().clock->NowMs();
   loadCount = tarnwick::SatAdd(loadCount, 1);

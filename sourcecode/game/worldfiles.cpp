@@ -457,13 +457,13 @@ void GameWorld::NewGame() {
   SetStartValues(*this, CurrentServices().clock->NowMs());
   if (!read) {
     g_log.Write("\nGame data refused: %s", error.c_str());
+    quitRequested = 1;  // before the box: the half-read world is no game in play
     CurrentServices().prompter->Inform(
         Format("The game data cannot be used:\n%s.\n\nThe game will now quit", error.c_str()));
-    quitRequested = 1;
     return;
   }
   if (ProfileChecksum(*this) != tarnwick::build::kDataChecksum) {
-    CurrentServices().prompter->Inform(kModifiedMessage);
     quitRequested = 1;
+    CurrentServices().prompter->Inform(kModifiedMessage);
   }
 }

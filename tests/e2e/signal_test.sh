@@ -99,7 +99,9 @@ watchdog_pid=$!
 X() { DISPLAY=$display timeout 10 xdotool "$@" 2>/dev/null; }
 
 at "starting Xvfb"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: the server must not reset when one run's game has gone and the
+# next one connects.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 deadline=$(( $(now_ms) + 15000 ))
 while ! grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do

@@ -353,6 +353,37 @@ TEST_F(ProfileEdgeTest, CountersAtTheLargestIntLoadAndStayThere) {
   EXPECT_EQ(again->tradesWithLoss, INT_MAX);
 }
 
+// While the refusal's box is open (where the end on a signal may run), the
+// half-read world already counts as refused, so nothing saves it.
+TEST_F(ProfileEdgeTest, ARefusedProfileIsMarkedBeforeItsBoxOpens) {
+  ASSERT_TRUE(w->SaveProfile("Ann").ok);
+  WriteBytes("profiles/Ann/player.txt", "damaged");
+  class Watching final : public Prompter {
+   public:
+    explicit Watching(const GameWorld& world) : world_(world) {}
+    void Inform(const std::string&, PromptIcon, const std::string&) override { flags.push_back(world_.quitRequested); }
+    PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons) override {
+      return PromptAnswer::Ok;
+    }
+    std::vector<int> flags;
+
+   private:
+    const GameWorld& world_;
+  };
+  auto loaded = std::make_unique<GameWorld>();
+  Watching watching(*loaded);
+  ScopedServices scoped(&clock, &random, &watching);
+  loaded->LoadProfile("Ann");
+  EXPECT_EQ(watching.flags, std::vector<int>{1});
+  std::filesystem::remove("data/locations.txt");
+  watching.flags.clear();
+  auto fresh = std::make_unique<GameWorld>();
+  Watching watchingNew(*fresh);
+  ScopedServices scopedNew(&clock, &random, &watchingNew);
+  fresh->NewGame();
+  EXPECT_EQ(watchingNew.flags, std::vector<int>{1});
+}
+
 // Delete removes the game's files in their order; a folder that stays
 // (because of files the game does not know) is reported, never called deleted.
 TEST_F(ProfileEdgeTest, DeleteSaysWhichUnknownFilesKeptTheFolder) {
