@@ -1,11 +1,9 @@
 #include "playlist.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 
+#include "fileio.h"
 #include "gameworld.h"
 #include "log.h"
 #include "textreader.h"
@@ -23,17 +21,12 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr std::size_t kMaxNameBytes = 255;
 
-// Reads at most kMaxFileBytes of a regular file; false when it cannot be read.
+// Reads at most kMaxFileBytes of a regular file; false when it cannot be
+// read. A link, a pipe or a device in its place is refused (and a pipe never
+// blocks the game).
 bool ReadPlaylistFile(const char* path, std::string& text, bool& cut) {
-  std::error_code ec;
-  // Only regular files: opening a pipe or a device could block for ever.
-  if (!path || !std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.resize(kMaxFileBytes + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) return false;
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (!path) return false;
+  if (tarnwick::fileio::ReadFileHead(path, text, kMaxFileBytes + 1) != tarnwick::fileio::ReadStatus::Ok) return false;
   cut = text.size() > kMaxFileBytes;
   if (cut) text.resize(kMaxFileBytes);
   return true;

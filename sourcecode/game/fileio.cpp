@@ -1,20 +1,15 @@
 #include "fileio.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#define O_CLOEXEC 0
-#else
-#include <unistd.h>
-#define O_BINARY 0
-#endif
+#include <cstdio>
+#include <cstring>
 
-namespace fs = std::filesystem;
+#include "textutil.h"
 
 namespace tarnwick::fileio {
 
@@ -43,20 +38,30 @@ Step NextOperation() {
   return Step::Go;
 }
 
-[[noreturn]] void CrashNow() {
-#ifdef _WIN32
-  _exit(77);
-#else
-  ::_exit(77);
-#endif
+[[noreturn]] void CrashNow() { ::_exit(77); }
+
+void Say(std::string* why, std::string text) {
+  if (why) *why = std::move(text);
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+void SayErrno(std::string* why, const std::string& path, int error) {
+  Say(why, Quoted(path) + ": " + std::strerror(error));
+}
+
+// An injected failure, worded like the disk error it stands for.
+bool InjectedFailure(std::string* why, const std::string& path) {
+  SayErrno(why, path, EIO);
+  return false;
 }
 
 // Runs a simple operation under the fault counter.
 template <typename F>
-bool Counted(F&& op) {
+bool Counted(const std::string& path, std::string* why, F&& op) {
   switch (NextOperation()) {
     case Step::Fail:
-      return false;
+      return InjectedFailure(why, path);
     case Step::Crash:
       CrashNow();
     case Step::Go:
@@ -65,186 +70,537 @@ bool Counted(F&& op) {
   return op();
 }
 
-// Plain file descriptors: no stdio buffer, no extra system calls.
-#ifdef _WIN32
-int OpenRaw(const char* path, int flags, int mode) { return _open(path, flags, mode); }
-long long ReadRaw(int fd, char* buffer, unsigned size) { return _read(fd, buffer, size); }
-long long WriteRaw(int fd, const char* data, unsigned size) { return _write(fd, data, size); }
-int CloseRaw(int fd) { return _close(fd); }
-bool SyncRaw(int fd) { return !g_durable || _commit(fd) == 0; }
-#else
-int OpenRaw(const char* path, int flags, int mode) { return ::open(path, flags, mode); }
-long long ReadRaw(int fd, char* buffer, unsigned size) {
+long long ReadRaw(int fd, char* buffer, std::size_t size) {
   ssize_t n;
   do n = ::read(fd, buffer, size);
   while (n < 0 && errno == EINTR);
   return n;
 }
-long long WriteRaw(int fd, const char* data, unsigned size) {
-  ssize_t n;
-  do n = ::write(fd, data, size);
-  while (n < 0 && errno == EINTR);
-  return n;
-}
-int CloseRaw(int fd) { return ::close(fd); }
-bool SyncRaw(int fd) { return !g_durable || ::fsync(fd) == 0; }
-#endif
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    const unsigned chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<unsigned>(data.size());
-    const long long n = WriteRaw(fd, data.data(), chunk);
+    const std::size_t chunk = data.size() > (1u << 30) ? (1u << 30) : data.size();
+    ssize_t n;
+    do n = ::write(fd, data.data(), chunk);
+    while (n < 0 && errno == EINTR);
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
+bool SyncFd(int fd) {
+  if (!g_durable) return true;
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc < 0 && errno == EINTR);
+  return rc == 0;
+}
+
+Kind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return Kind::File;
+  if (S_ISDIR(mode)) return Kind::Folder;
+  if (S_ISLNK(mode)) return Kind::Link;
+  return Kind::Other;
+}
+
+// The folders shipped with the game, which it only reads. An installed
+// game's folder links them to the installation (the launcher makes those
+// links), so at the start of a relative path they are entered even as links;
+// below them the rule holds as everywhere.
+bool IsShippedFolder(const std::string& name) { return name == "data" || name == "tk-audio" || name == "manual"; }
+
+// A path split into an opened folder and the last name in it. For a
+// relative path every folder on the way is opened with O_NOFOLLOW relative
+// to the one before, so no link on the way is followed.
+class Place {
+ public:
+  Place() = default;
+  ~Place() {
+    if (dir_ >= 0) ::close(dir_);
+  }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+  // False (with `why`, and `kind` Missing or Unreachable) when a folder on
+  // the way cannot be entered.
+  bool Find(const std::string& path, std::string* why, Kind* kind = nullptr) {
+    path_ = path;
+    const std::size_t slash = path.find_last_of('/');
+    leaf_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (leaf_.empty() || leaf_ == "..") return Fail(why, kind, Kind::Unreachable, Quoted(path) + " is not a plain path");
+    if (slash == std::string::npos) return true;  // in the working folder
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (path[0] == '/') {
+      // Outside the game's folders: taken as given.
+      dir_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir_ < 0) return Fail(why, kind, errno == ENOENT ? Kind::Missing : Kind::Unreachable, Quoted(parent) + ": " + std::strerror(errno));
+      return true;
+    }
+    std::size_t begin = 0;
+    bool first = true;
+    while (begin < parent.size()) {
+      std::size_t end = parent.find('/', begin);
+      if (end == std::string::npos) end = parent.size();
+      const std::string name = parent.substr(begin, end - begin);
+      const std::string sofar = parent.substr(0, end);
+      begin = end + 1;
+      if (name.empty() || name == ".") continue;
+      if (name == "..") return Fail(why, kind, Kind::Unreachable, Quoted(path) + " is not a plain path");
+      const int at = dir_ >= 0 ? dir_ : AT_FDCWD;
+      const bool shipped = first && IsShippedFolder(name);
+      first = false;
+      const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | (shipped ? 0 : O_NOFOLLOW) | O_CLOEXEC);
+      if (next < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+          return Fail(why, kind, error == ENOENT ? Kind::Missing : Kind::Unreachable,
+                      Quoted(sofar) + ": " + std::strerror(error));
+        const Kind found = KindOfMode(st.st_mode);
+        return Fail(why, kind, Kind::Unreachable,
+                    found == Kind::Folder ? Quoted(sofar) + ": " + std::strerror(error) : Refusal(sofar, found, true));
+      }
+      if (dir_ >= 0) ::close(dir_);
+      dir_ = next;
+    }
+    return true;
+  }
+
+  int Dir() const { return dir_ >= 0 ? dir_ : AT_FDCWD; }
+  const char* Leaf() const { return leaf_.c_str(); }
+  const std::string& Path() const { return path_; }
+
+  // What the last name is, without following it.
+  Kind LeafKind() const {
+    struct stat st {};
+    if (::fstatat(Dir(), Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Kind::Missing : Kind::Unreachable;
+    return KindOfMode(st.st_mode);
+  }
+
+ private:
+  static bool Fail(std::string* why, Kind* kind, Kind k, std::string text) {
+    if (kind) *kind = k;
+    Say(why, std::move(text));
+    return false;
+  }
+
+  int dir_ = -1;
+  std::string leaf_, path_;
+};
+
+// Opens the real folder at `place` (O_NOFOLLOW); -1 with `why` otherwise.
+int OpenFolderAt(const Place& place, std::string* why) {
+  const int fd = ::openat(place.Dir(), place.Leaf(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  const int error = errno;
+  const Kind kind = place.LeafKind();
+  if (kind == Kind::Folder || kind == Kind::Missing || kind == Kind::Unreachable)
+    SayErrno(why, place.Path(), error);
+  else
+    Say(why, Refusal(place.Path(), kind, true));
+  return -1;
+}
+
+int OpenFolder(const std::string& path, std::string* why) {
+  Place place;
+  if (!place.Find(path, why)) return -1;
+  return OpenFolderAt(place, why);
+}
+
+// Opens the regular file `name` in `dir` for reading: checked before it is
+// opened (so a device is never opened), opened without blocking and without
+// following a link, checked again on the open descriptor, then switched back
+// to blocking reads. -1 when refused or missing, with `status` saying which.
+int OpenRegularForReading(int dir, const char* name, const std::string& path, ReadStatus& status, std::string* why) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Error;
+    SayErrno(why, path, errno);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    status = ReadStatus::Refused;
+    Say(why, Refusal(path, KindOfMode(st.st_mode)));
+    return -1;
+  }
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    status = errno == ENOENT ? ReadStatus::Missing : errno == ELOOP ? ReadStatus::Refused : ReadStatus::Error;
+    if (errno == ELOOP)
+      Say(why, Refusal(path, Kind::Link));
+    else
+      SayErrno(why, path, errno);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // swapped in between
+    ::close(fd);
+    status = ReadStatus::Refused;
+    Say(why, Refusal(path, Kind::Other));
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  status = ReadStatus::Ok;
+  return fd;
+}
+
+// Creates the new regular file `name` in `dir` for writing. A regular file
+// of that name is removed first (its contents, and any file it is a hard
+// link of, stay untouched); anything else there is refused.
+int CreateNewFile(int dir, const char* name, const std::string& path, std::string* why) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      SayErrno(why, path, errno);
+      return -1;
+    }
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone in between
+    if (!S_ISREG(st.st_mode)) {
+      Say(why, Refusal(path, KindOfMode(st.st_mode)));
+      return -1;
+    }
+    if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT) {
+      SayErrno(why, path, errno);
+      return -1;
+    }
+  }
+  Say(why, Quoted(path) + " keeps coming back and could not be replaced");
+  return -1;
+}
+
+constexpr int kMaxTreeDepth = 32;
+
+bool RemoveTreeAt(int parent, const std::string& name, const std::string& path, int depth, std::string* why) {
+  if (depth > kMaxTreeDepth) {
+    Say(why, Quoted(path) + " is nested too deeply to be removed");
+    return false;
+  }
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      Say(why, Refusal(path, KindOfMode(st.st_mode), true));
+    else
+      SayErrno(why, path, error);
+    return error == ENOENT;
+  }
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    SayErrno(why, path, errno);
+    ::close(fd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  bool ok = true;
+  const int dfd = ::dirfd(d);
+  for (const std::string& entry : names) {
+    const std::string inner = path + "/" + entry;
+    struct stat st {};
+    if (::fstatat(dfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) {
+        SayErrno(why, inner, errno);
+        ok = false;
+      }
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ok = RemoveTreeAt(dfd, entry, inner, depth + 1, why) && ok;
+    } else if (S_ISREG(st.st_mode)) {
+      if (::unlinkat(dfd, entry.c_str(), 0) != 0 && errno != ENOENT) {
+        SayErrno(why, inner, errno);
+        ok = false;
+      }
+    } else {
+      Say(why, Refusal(inner, KindOfMode(st.st_mode)));
+      ok = false;
+    }
+  }
+  ::closedir(d);
+  if (!ok) return false;
+  if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    SayErrno(why, path, errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-ReadStatus ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) {
+std::string Refusal(const std::string& path, Kind kind, bool folderWanted) {
+  switch (kind) {
+    case Kind::Link:
+      return Quoted(path) + " is a symbolic link; the game follows no links and has left it as it is";
+    case Kind::Other:
+      return Quoted(path) + " is not a regular file (a named pipe, a device or a socket); the game has left it as it is";
+    case Kind::Folder:
+      return Quoted(path) + " is a folder where a file belongs; the game has left it as it is";
+    case Kind::File:
+      return folderWanted ? Quoted(path) + " is a file where a folder belongs; the game has left it as it is"
+                          : Quoted(path) + " is a file";
+    case Kind::Missing:
+      return Quoted(path) + " is missing";
+    case Kind::Unreachable:
+      break;
+  }
+  return Quoted(path) + " cannot be reached";
+}
+
+Kind KindOf(const std::string& path, std::string* why) {
+  Place place;
+  Kind kind = Kind::Unreachable;
+  if (!place.Find(path, why, &kind)) return kind == Kind::Missing ? Kind::Missing : Kind::Unreachable;
+  return place.LeafKind();
+}
+
+namespace {
+
+ReadStatus Read(const std::string& path, std::string& out, std::size_t maxBytes, bool cut, std::string* why) {
   out.clear();
-  const int fd = OpenRaw(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC, 0);
-  if (fd < 0) return ReadStatus::Missing;
+  Place place;
+  Kind kind = Kind::Unreachable;
+  if (!place.Find(path, why, &kind)) return kind == Kind::Missing ? ReadStatus::Missing : ReadStatus::Refused;
+  ReadStatus status = ReadStatus::Error;
+  const int fd = OpenRegularForReading(place.Dir(), place.Leaf(), path, status, why);
+  if (fd < 0) return status;
   char buffer[8192];
-  ReadStatus status = ReadStatus::Ok;
   for (;;) {
     const auto got = ReadRaw(fd, buffer, sizeof buffer);
     if (got < 0) {
+      SayErrno(why, path, errno);
       status = ReadStatus::Error;
       break;
     }
     if (got == 0) break;
     if (out.size() + static_cast<std::size_t>(got) > maxBytes) {
+      if (cut) {
+        out.append(buffer, maxBytes - out.size());
+        break;
+      }
+      Say(why, Quoted(path) + " is larger than " + std::to_string(maxBytes) + " bytes");
       status = ReadStatus::TooLarge;
       break;
     }
     out.append(buffer, static_cast<std::size_t>(got));
   }
-  CloseRaw(fd);
+  ::close(fd);
   if (status != ReadStatus::Ok) out.clear();
   return status;
 }
 
+}  // namespace
+
+ReadStatus ReadFile(const std::string& path, std::string& out, std::size_t maxBytes, std::string* why) {
+  return Read(path, out, maxBytes, false, why);
+}
+
+ReadStatus ReadFileHead(const std::string& path, std::string& out, std::size_t maxBytes, std::string* why) {
+  return Read(path, out, maxBytes, true, why);
+}
+
 bool CanOpenForReading(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
+  Place place;
+  if (!place.Find(path, nullptr)) return false;
+  ReadStatus status = ReadStatus::Error;
+  const int fd = OpenRegularForReading(place.Dir(), place.Leaf(), path, status, nullptr);
+  if (fd < 0) return false;
+  ::close(fd);
   return true;
 }
 
-bool IsDirectory(const std::string& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
+bool IsDirectory(const std::string& path) { return KindOf(path) == Kind::Folder; }
 
 bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
+  const Kind kind = KindOf(path);
+  return kind != Kind::Missing && kind != Kind::Unreachable;
+}
+
+bool List(const std::string& path, std::vector<Entry>& entries, std::string* why) {
+  entries.clear();
+  const int fd = OpenFolder(path, why);
+  if (fd < 0) return false;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    SayErrno(why, path, errno);
+    ::close(fd);
+    return false;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    entries.push_back({e->d_name, KindOfMode(st.st_mode)});
+  }
+  ::closedir(d);
+  return true;
 }
 
 bool ListSubfolders(const std::string& path, std::vector<std::string>& names) {
   names.clear();
-  std::error_code ec;
-  fs::directory_iterator it(path, ec);
-  if (ec) return false;
-  for (const fs::directory_entry& entry : it) {
-    std::error_code statusError;
-    if (entry.is_directory(statusError)) names.push_back(entry.path().filename().string());
-  }
+  std::vector<Entry> entries;
+  if (!List(path, entries)) return false;
+  for (Entry& e : entries)
+    if (e.kind == Kind::Folder) names.push_back(std::move(e.name));
   return true;
 }
 
-bool ListEntries(const std::string& path, std::vector<std::string>& names, std::vector<bool>* isFolder) {
-  names.clear();
-  if (isFolder) isFolder->clear();
-  std::error_code ec;
-  fs::directory_iterator it(path, ec);
-  if (ec) return false;
-  for (const fs::directory_entry& entry : it) {
-    names.push_back(entry.path().filename().string());
-    if (isFolder) {
-      std::error_code typeError;
-      isFolder->push_back(entry.is_directory(typeError) && !entry.is_symlink(typeError));
-    }
-  }
-  return true;
-}
-
-bool MakeDir(const std::string& path) {
-  return Counted([&] {
-    std::error_code ec;
-    fs::create_directory(path, ec);
-    return !ec && fs::is_directory(path, ec);
+bool MakeDir(const std::string& path, std::string* why) {
+  return Counted(path, why, [&] {
+    Place place;
+    if (!place.Find(path, why)) return false;
+    if (::mkdirat(place.Dir(), place.Leaf(), 0755) == 0) return true;
+    const int error = errno;
+    const Kind kind = place.LeafKind();
+    if (kind == Kind::Folder) return true;
+    if (kind == Kind::Missing || kind == Kind::Unreachable)
+      SayErrno(why, path, error);
+    else
+      Say(why, Refusal(path, kind, true));
+    return false;
   });
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
   const std::string temp = path + ".tmp";
   const Step step = NextOperation();
-  const int fd = OpenRaw(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0644);
+  Place place;
+  if (!place.Find(temp, why)) return false;
+  const std::string tempLeaf = place.Leaf();
+  const std::string leaf = tempLeaf.substr(0, tempLeaf.size() - 4);
+  const int fd = CreateNewFile(place.Dir(), tempLeaf.c_str(), temp, why);
   if (fd < 0) return false;
+  auto drop = [&] { ::unlinkat(place.Dir(), tempLeaf.c_str(), 0); };
   if (step != Step::Go) {
     // A write that breaks off half-way, as on a full disk or a crash.
     WriteAll(fd, data.substr(0, data.size() / 2));
     if (step == Step::Crash) CrashNow();
-    CloseRaw(fd);
-    std::remove(temp.c_str());
-    return false;
+    ::close(fd);
+    drop();
+    return InjectedFailure(why, temp);
   }
   bool ok = WriteAll(fd, data);
-  ok = Counted([&] { return SyncRaw(fd); }) && ok;
-  ok = CloseRaw(fd) == 0 && ok;
-  if (ok) ok = Rename(temp, path);
-  if (!ok) std::remove(temp.c_str());
+  if (!ok) SayErrno(why, temp, errno);
+  if (ok) ok = Counted(temp, why, [&] {
+    if (SyncFd(fd)) return true;
+    SayErrno(why, temp, errno);
+    return false;
+  });
+  if (::close(fd) != 0 && ok) {
+    SayErrno(why, temp, errno);
+    ok = false;
+  }
+  if (ok) {
+    // Only a regular file (or nothing) is replaced.
+    struct stat st {};
+    const Kind target = ::fstatat(place.Dir(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(st.st_mode)
+                        : errno == ENOENT                                                 ? Kind::Missing
+                                                                                          : Kind::Unreachable;
+    if (target != Kind::File && target != Kind::Missing) {
+      Say(why, Refusal(path, target));
+      ok = false;
+    }
+  }
+  if (ok) ok = Counted(path, why, [&] {
+    if (::renameat(place.Dir(), tempLeaf.c_str(), place.Dir(), leaf.c_str()) == 0) return true;
+    SayErrno(why, path, errno);
+    return false;
+  });
+  if (!ok) drop();
   return ok;
 }
 
-bool Rename(const std::string& from, const std::string& to) {
-  return Counted([&] {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    return !ec;
+bool Rename(const std::string& from, const std::string& to, std::string* why) {
+  return Counted(from, why, [&] {
+    Place source, target;
+    if (!source.Find(from, why) || !target.Find(to, why)) return false;
+    if (::renameat(source.Dir(), source.Leaf(), target.Dir(), target.Leaf()) == 0) return true;
+    SayErrno(why, from, errno);
+    return false;
   });
 }
 
-bool RemoveFile(const std::string& path) {
-  return Counted([&] {
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(path, ec))) return false;
-    return fs::remove(path, ec) && !ec;
+bool RemoveFile(const std::string& path, std::string* why) {
+  return Counted(path, why, [&] {
+    Place place;
+    if (!place.Find(path, why)) return false;
+    const Kind kind = place.LeafKind();
+    if (kind != Kind::File) {
+      Say(why, Refusal(path, kind));
+      return false;
+    }
+    if (::unlinkat(place.Dir(), place.Leaf(), 0) == 0) return true;
+    SayErrno(why, path, errno);
+    return false;
   });
 }
 
-bool RemoveDir(const std::string& path) {
-  return Counted([&] {
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(path, ec))) return false;
-    return fs::remove(path, ec) && !ec;  // fails while the folder holds anything
+bool RemoveDir(const std::string& path, std::string* why) {
+  return Counted(path, why, [&] {
+    Place place;
+    if (!place.Find(path, why)) return false;
+    const Kind kind = place.LeafKind();
+    if (kind != Kind::Folder) {
+      Say(why, Refusal(path, kind, true));
+      return false;
+    }
+    if (::unlinkat(place.Dir(), place.Leaf(), AT_REMOVEDIR) == 0) return true;
+    SayErrno(why, path, errno);  // fails while the folder holds anything
+    return false;
   });
 }
 
-bool RemoveTree(const std::string& path) {
-  return Counted([&] {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    return !ec;
+bool RemoveTree(const std::string& path, std::string* why) {
+  return Counted(path, why, [&] {
+    Place place;
+    Kind kind = Kind::Unreachable;
+    if (!place.Find(path, why, &kind)) return kind == Kind::Missing;
+    return RemoveTreeAt(place.Dir(), place.Leaf(), path, 0, why);
   });
 }
 
-void SyncDir(const std::string& path) {
-  if (!g_durable) return;
-#ifndef _WIN32
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
+bool SyncDir(const std::string& path, std::string* why) {
+  return Counted(path, why, [&] {
+    if (!g_durable) return true;
+    const int fd = OpenFolder(path, why);
+    if (fd < 0) return false;
+    const bool ok = SyncFd(fd);
+    if (!ok) SayErrno(why, path, errno);
     ::close(fd);
-  }
-#else
-  (void)path;
-#endif
+    return ok;
+  });
+}
+
+OutFile::~OutFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutFile::Create(const std::string& path, std::string* why) {
+  if (fd_ >= 0) Close();
+  failed_ = false;
+  Place place;
+  if (!place.Find(path, why)) return false;
+  fd_ = CreateNewFile(place.Dir(), place.Leaf(), path, why);
+  return fd_ >= 0;
+}
+
+bool OutFile::Write(std::string_view data) {
+  if (fd_ < 0 || failed_) return false;
+  failed_ = !WriteAll(fd_, data);
+  return !failed_;
+}
+
+bool OutFile::Close() {
+  if (fd_ < 0) return false;
+  bool ok = !failed_ && SyncFd(fd_);
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  return ok;
 }
 
 void SetDurable(bool durable) { g_durable = durable; }

@@ -1,7 +1,21 @@
 // Files and folders as the game needs them: whole-file reads with a size cap,
-// atomic replacement of files, and folder operations. Every operation that
-// changes the disk goes through a counter, so tests can make the n-th one
-// fail (a full disk) or end the process there (a crash).
+// atomic replacement of files, files written in pieces, and folder
+// operations. Every operation that changes the disk goes through a counter,
+// so tests can make the n-th one fail (a full disk) or end the process there
+// (a crash).
+//
+// The one rule of the game's folders lives here. A relative path is walked
+// from the working folder one name at a time, each folder opened with
+// O_NOFOLLOW and the next name looked up relative to it, so:
+//  - no symbolic link is followed, whether it stands for the last name or a
+//    folder on the way;
+//  - only regular files are read or written: a file is opened without
+//    blocking and checked with fstat before a byte moves, so a named pipe or
+//    a device never hangs the game;
+//  - only real folders are entered, listed or removed.
+// Anything else where a game file or folder should be is refused with a
+// message that names it (through `why`) and is left exactly as it was.
+// An absolute path (tests, tools) is taken as given up to its last name.
 #pragma once
 
 #include <cstddef>
@@ -11,41 +25,97 @@
 
 namespace tarnwick::fileio {
 
-enum class ReadStatus { Ok, Missing, TooLarge, Error };
+// What stands at a path, without following links.
+enum class Kind {
+  Missing,      // nothing there
+  File,         // a regular file
+  Folder,       // a real folder
+  Link,         // a symbolic link (dangling or not)
+  Other,        // a named pipe, a device or a socket
+  Unreachable,  // a name on the way is missing, a link or not a folder
+};
+Kind KindOf(const std::string& path, std::string* why = nullptr);
+// A message for the player about `path` holding `kind` where a file (or,
+// with `folderWanted`, a folder) should be.
+std::string Refusal(const std::string& path, Kind kind, bool folderWanted = false);
 
-// Reads the whole file into `out`; files above maxBytes are not read.
-ReadStatus ReadFile(const std::string& path, std::string& out, std::size_t maxBytes);
+enum class ReadStatus {
+  Ok,
+  Missing,   // nothing there (or a folder on the way is missing)
+  TooLarge,  // above maxBytes; nothing is kept
+  Error,     // a read failed
+  Refused,   // a link, a pipe, a device or a folder: not opened
+};
+
+// Reads the whole regular file into `out`; files above maxBytes are not read.
+ReadStatus ReadFile(const std::string& path, std::string& out, std::size_t maxBytes, std::string* why = nullptr);
+// Reads at most the first maxBytes of the regular file into `out` (larger
+// files are cut, not refused).
+ReadStatus ReadFileHead(const std::string& path, std::string& out, std::size_t maxBytes, std::string* why = nullptr);
+// Whether `path` is a regular file that opens for reading.
 bool CanOpenForReading(const std::string& path);
-bool IsDirectory(const std::string& path);
-bool Exists(const std::string& path);
+bool IsDirectory(const std::string& path);  // a real folder, reached without links
+bool Exists(const std::string& path);       // anything at all, links included
 
-// Names of the sub-folders of `path` (not "." or ".."), in the order the
-// system lists them. False when the folder cannot be listed.
+struct Entry {
+  std::string name;
+  Kind kind;  // File, Folder, Link or Other
+};
+// Every entry of the real folder `path` (not "." or ".."), in the order the
+// system lists them. False when it is not a real folder or cannot be listed.
+bool List(const std::string& path, std::vector<Entry>& entries, std::string* why = nullptr);
+// Names of the real sub-folders of `path` (links to folders are not folders).
 bool ListSubfolders(const std::string& path, std::vector<std::string>& names);
 
-// Names of every entry of `path` (files and folders, not "." or ".."), and
-// for each whether it is a folder (when `isFolder` is given).
-bool ListEntries(const std::string& path, std::vector<std::string>& names, std::vector<bool>* isFolder = nullptr);
+// Creates a folder; an existing real folder counts as success, anything
+// else at that name is refused.
+bool MakeDir(const std::string& path, std::string* why = nullptr);
+// Writes `data` to "<path>.tmp" (a new file: a stale regular one is removed
+// first, anything else there is refused), flushes it to the disk and renames
+// it over `path`, which must be missing or a regular file. A crash leaves the
+// old file or the new one, never a mix.
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why = nullptr);
+// Renames an entry (a link is moved as the link, never followed).
+bool Rename(const std::string& from, const std::string& to, std::string* why = nullptr);
+// Removes a regular file; anything else is refused and left.
+bool RemoveFile(const std::string& path, std::string* why = nullptr);
+// Removes an empty real folder.
+bool RemoveDir(const std::string& path, std::string* why = nullptr);
+// Removes a real folder with the regular files and real folders in it (only
+// for the game's own staging folders). Links, pipes and devices inside are
+// refused and left, and so is every folder holding them.
+bool RemoveTree(const std::string& path, std::string* why = nullptr);
+// Flushes a real folder's entries (renames, new files) to the disk; false
+// when the disk reports an error.
+bool SyncDir(const std::string& path, std::string* why = nullptr);
 
-// Creates a folder; an existing folder counts as success.
-bool MakeDir(const std::string& path);
-// Writes `data` to "<path>.tmp", flushes it to the disk and renames it over
-// `path`: a crash leaves the old file or the new one, never a mix.
-bool WriteFileAtomic(const std::string& path, std::string_view data);
-bool Rename(const std::string& from, const std::string& to);
-bool RemoveFile(const std::string& path);
-// Removes an empty folder.
-bool RemoveDir(const std::string& path);
-// Removes a folder with everything in it (only for the game's own staging folders).
-bool RemoveTree(const std::string& path);
-// Flushes a folder's entries (renames, new files) to the disk.
-void SyncDir(const std::string& path);
+// A file written from the start in pieces (the log, a download). Create()
+// replaces a regular file of that name by a new one (so a hard link to a
+// file elsewhere is never written through) and refuses anything else.
+class OutFile {
+ public:
+  OutFile() = default;
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  bool Create(const std::string& path, std::string* why = nullptr);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Write(std::string_view data);
+  // Flushes the file (to the disk when durable) and closes it; false when
+  // any write or the flush failed.
+  bool Close();
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+};
 
 // Whether writes are flushed to the disk (fsync). On by default.
 void SetDurable(bool durable);
 
-// Fault injection for tests. Operations that change the disk are numbered
-// from 0 on; at operation `at`:
+// Fault injection for tests. Operations that change the disk (including
+// the flushes of folders) are numbered from 0 on; at operation `at`:
 //  FailOnce  - that operation fails (a write leaves half its data behind);
 //  FailFrom  - it and every later one fail (a full disk);
 //  Crash     - the process ends at once with exit code 77, mid-write for a write.

@@ -70,10 +70,12 @@ void GameWorld::RemoveSale(int n) {
   ItemRecord& m = locations[currentLocation].items[sellMarketIndex];
   ItemRecord& e = inventory[i];
   m.quantity = tarnwick::SatAdd(m.quantity, n);
+  // Counters read from a profile may stand at the top of the int range: they
+  // stay there rather than wrap.
   if (m.price > e.price)
-    ++tradesWithProfit;
+    tradesWithProfit = tarnwick::SatAdd(tradesWithProfit, 1);
   else
-    ++tradesWithLoss;
+    tradesWithLoss = tarnwick::SatAdd(tradesWithLoss, 1);
   itemsSold = tarnwick::SatAdd(itemsSold, n);
   e.quantity -= n;
   const int price = m.price;

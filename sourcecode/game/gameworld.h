@@ -66,6 +66,17 @@ struct Player {
 struct SaveResult {
   bool ok = true;
   std::string error;  // what went wrong, for the player, when !ok
+  // When !ok: the new profile is in place all the same (the disk reported an
+  // error after the swap and it could not be undone); otherwise the last
+  // saved profile is unchanged.
+  bool committed = false;
+};
+
+// What a delete reports back.
+struct DeleteResult {
+  bool removed = true;  // the profile folder is gone (or was never there)
+  // When !removed: what was left and why, for the player.
+  std::string message;
 };
 
 struct GameWorld : Player {
@@ -95,7 +106,7 @@ struct GameWorld : Player {
   // Writes the world and the player into profile `nickname`. Either the whole
   // new profile is in place afterwards or the old one is left as it was.
   SaveResult SaveProfile(const char* nickname);
-  void DeleteProfile(const char* nickname);
+  DeleteResult DeleteProfile(const char* nickname);
   int ProfileExists(const char* nickname);
   int CountProfiles();
 

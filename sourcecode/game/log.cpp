@@ -2,6 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+#include "fileio.h"
 
 namespace {
 
@@ -16,32 +19,30 @@ class LogStream {
   LogStream& operator=(const LogStream&) = delete;
 
   void Open(const char* path) {
-    // Binary mode: line breaks are written as CR LF below on every platform.
-    file_ = std::fopen(path, "wb");
+    // A new file each run; a link, a pipe or a device in its place is left
+    // alone and the game runs without a log.
+    std::string why;
+    if (!file_.Create(path, &why)) std::fprintf(stderr, "Tarnwick: no log is written: %s\n", why.c_str());
     Put("Starting Tarnwick ...");
   }
   void Close() {
-    if (!file_) return;
+    if (!file_.IsOpen()) return;
     Put("\nTarnwick game ended.");
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.Close();
   }
+  // Line breaks are written as CR LF on every platform.
   void Put(const char* text) {
-    if (!file_) return;
-    const char* run = text;
+    if (!file_.IsOpen()) return;
+    std::string out;
     for (const char* p = text; *p; ++p) {
-      if (*p == '\n' && (p == text || p[-1] != '\r')) {
-        std::fwrite(run, 1, static_cast<size_t>(p - run), file_);
-        std::fputs("\r\n", file_);
-        run = p + 1;
-      }
+      if (*p == '\n' && (p == text || p[-1] != '\r')) out += '\r';
+      out += *p;
     }
-    std::fputs(run, file_);
-    std::fflush(file_);
+    file_.Write(out);
   }
 
  private:
-  std::FILE* file_ = nullptr;
+  tarnwick::fileio::OutFile file_;
 };
 
 LogStream& Stream() {
@@ -69,6 +70,8 @@ void Restart(const char* path) {
   Stream().Close();
   Stream().Open(path);
 }
+
+void Finish() { Stream().Close(); }
 
 void WriteRaw(const char* text) { Stream().Put(text); }
 

@@ -24,6 +24,10 @@ inline constexpr const char* kFileName = "Tarnwick.log";
 // `path` (with its opening line). Tests use it to read back what was logged.
 void Restart(const char* path);
 
+// Ends the log now, with its closing line, for a program that ends without
+// destroying its static objects. Later messages are dropped.
+void Finish();
+
 // Writes text as it stands (no formatting), with line breaks as on disk.
 void WriteRaw(const char* text);
 

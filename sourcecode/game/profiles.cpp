@@ -13,6 +13,7 @@
 // short (FinishSwap): before step 3 the old profile is put back, after it the
 // leftovers are moved. So the load list and the count always see whole
 // profiles, and a save that reported failure never shows up later.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -34,49 +35,132 @@ namespace {
 std::string LivePath(const std::string& k) { return std::string(kProfilesFolder) + "/" + k; }
 std::string StagePath(const std::string& k) { return std::string(kStagingFolder) + "/" + k; }
 
+// Removes one entry of the game's own staging area: regular files and real
+// folders only (links, pipes and devices are refused and left).
+bool RemoveEntry(const std::string& path, fileio::Kind kind, std::string* why) {
+  switch (kind) {
+    case fileio::Kind::Folder:
+      return fileio::RemoveTree(path, why);
+    case fileio::Kind::File:
+      return fileio::RemoveFile(path, why);
+    case fileio::Kind::Missing:
+      return true;
+    default:
+      if (why) *why = fileio::Refusal(path, kind);
+      return false;
+  }
+}
+
 // Moves what the old profile `from` holds beyond the new one `to` (stray
 // files, folders of locations no longer listed) into it and removes what the
 // new save replaced, folder by folder. True when `from` is gone; otherwise it
-// stays, with what is left, for the next try.
-bool MergeLeftovers(const std::string& from, const std::string& to) {
-  std::vector<std::string> names;
-  std::vector<bool> folders;
-  if (!fileio::ListEntries(from, names, &folders)) return false;
+// stays, with what is left, and `why` names the last thing that stayed.
+bool MergeLeftovers(const std::string& from, const std::string& to, std::string* why) {
+  std::vector<fileio::Entry> entries;
+  if (!fileio::List(from, entries, why)) return false;
   bool ok = true;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string source = from + "/" + names[i], target = to + "/" + names[i];
-    if (!fileio::Exists(target))
-      ok = fileio::Rename(source, target) && ok;
-    else if (folders[i] && fileio::IsDirectory(target))
-      ok = MergeLeftovers(source, target) && ok;
+  for (const fileio::Entry& e : entries) {
+    const std::string source = from + "/" + e.name, target = to + "/" + e.name;
+    const fileio::Kind there = fileio::KindOf(target);
+    if (there == fileio::Kind::Missing)
+      ok = fileio::Rename(source, target, why) && ok;
+    else if (e.kind == fileio::Kind::Folder && there == fileio::Kind::Folder)
+      ok = MergeLeftovers(source, target, why) && ok;
     else
-      ok = (folders[i] ? fileio::RemoveTree(source) : fileio::RemoveFile(source)) && ok;
+      ok = RemoveEntry(source, e.kind, why) && ok;
   }
-  return ok && fileio::RemoveDir(from);
+  return ok && fileio::RemoveDir(from, why);
+}
+
+// Moves an entry of the staging folder of K that cannot be cleared out of
+// the way, to a name no nickname can have (it starts with a dot), so it no
+// longer stands in the way of the next save. True when it was moved; `where`
+// is then its new path.
+bool Park(const std::string& path, const std::string& k, std::string& where, std::string* why) {
+  for (int n = 1; n <= 20; ++n) {
+    where = std::string(kStagingFolder) + "/.left-" + k + (n == 1 ? std::string() : "-" + std::to_string(n));
+    if (fileio::KindOf(where) != fileio::Kind::Missing) continue;
+    return fileio::Rename(path, where, why);
+  }
+  if (why) *why = Format("\"%s\" could not be moved aside: too many earlier leftovers", path.c_str());
+  return false;
 }
 
 // Brings profile K to a whole state after a save that was cut short. The
 // save's commit point is the rename of the new profile into place: before
 // it, the old profile is put back and the new one dropped; after it, only
-// the old one's leftovers remain to be moved.
-void FinishSwap(const std::string& k) {
+// the old one's leftovers remain to be moved. What cannot be cleared (a
+// read-only folder, a link or a pipe someone left there) is moved aside and
+// logged, so it never blocks a later save. False, with `why`, when the
+// profile could not be brought to a whole state or the staging folder of K
+// is still there.
+bool FinishSwap(const std::string& k, std::string* why = nullptr) {
   const std::string stage = StagePath(k);
-  if (!fileio::IsDirectory(stage)) return;
-  const std::string live = LivePath(k), old = stage + "/old";
-
-  // Everything but the old profile is unfinished work.
-  std::vector<std::string> entries;
-  fileio::ListEntries(stage, entries);
-  for (const std::string& entry : entries)
-    if (entry != "old") fileio::RemoveTree(stage + "/" + entry);
-  if (fileio::IsDirectory(old)) {
-    if (fileio::IsDirectory(live))
-      MergeLeftovers(old, live);
-    else
-      fileio::Rename(old, live);
-    fileio::SyncDir(kProfilesFolder);
+  const fileio::Kind stageKind = fileio::KindOf(stage);
+  if (stageKind == fileio::Kind::Missing) return true;
+  std::string reason;
+  if (stageKind != fileio::Kind::Folder) {
+    reason = fileio::Refusal(stage, stageKind, true);
+    g_log.Write("\nUnfinished save not repaired: %s", reason.c_str());
+    if (why) *why = reason;
+    return false;
   }
-  fileio::RemoveDir(stage);
+  const std::string live = LivePath(k), old = stage + "/old";
+  std::vector<fileio::Entry> entries;
+  if (!fileio::List(stage, entries, &reason)) {
+    if (why) *why = reason;
+    return false;
+  }
+  bool ok = true;
+  auto park = [&](const std::string& path, const std::string& cause) {
+    std::string where, parkWhy;
+    if (Park(path, k, where, &parkWhy)) {
+      g_log.Write("\nLeft aside: %s (moved to \"%s\")", cause.c_str(), where.c_str());
+    } else {
+      g_log.Write("\nUnfinished save not repaired: %s; %s", cause.c_str(), parkWhy.c_str());
+      reason = cause + "; " + parkWhy;
+      ok = false;
+    }
+  };
+  // Everything but the old profile is unfinished work.
+  bool oldThere = false;
+  for (const fileio::Entry& e : entries) {
+    if (e.name == "old" && e.kind == fileio::Kind::Folder) {
+      oldThere = true;
+      continue;
+    }
+    const std::string path = stage + "/" + e.name;
+    std::string cause;
+    if (!RemoveEntry(path, e.kind, &cause)) park(path, cause);
+  }
+  if (oldThere) {
+    const fileio::Kind liveKind = fileio::KindOf(live);
+    std::string cause;
+    if (liveKind == fileio::Kind::Missing) {
+      // Before the commit: the old profile goes back. It must not be moved
+      // anywhere else, so a failure here stays a failure.
+      if (!fileio::Rename(old, live, &cause)) {
+        reason = "the old profile could not be put back: " + cause;
+        ok = false;
+      }
+    } else if (liveKind == fileio::Kind::Folder) {
+      if (!MergeLeftovers(old, live, &cause)) park(old, cause);
+    } else {
+      reason = fileio::Refusal(live, liveKind, true);
+      ok = false;
+    }
+    std::string syncWhy;
+    if (!fileio::SyncDir(kProfilesFolder, &syncWhy) && ok) {
+      reason = "the profiles folder could not be flushed to the disk: " + syncWhy;
+      ok = false;
+    }
+  }
+  if (ok && !fileio::RemoveDir(stage, &reason)) ok = false;
+  if (!ok) {
+    g_log.Write("\nUnfinished save not repaired: %s", reason.c_str());
+    if (why) *why = reason;
+  }
+  return ok;
 }
 
 void FinishAllSwaps() {
@@ -88,14 +172,23 @@ void FinishAllSwaps() {
 }
 
 bool Write(const std::string& path, const std::string& data, std::string& error) {
-  if (fileio::WriteFileAtomic(path, data)) return true;
-  error = Format("\"%s\" could not be written (is the disk full or write-protected?)", path.c_str());
+  std::string why;
+  if (fileio::WriteFileAtomic(path, data, &why)) return true;
+  error = Format("\"%s\" could not be written (%s)", path.c_str(), why.c_str());
   return false;
 }
 
 bool MakeDir(const std::string& path, std::string& error) {
-  if (fileio::MakeDir(path)) return true;
-  error = Format("the folder \"%s\" could not be created", path.c_str());
+  std::string why;
+  if (fileio::MakeDir(path, &why)) return true;
+  error = Format("the folder \"%s\" could not be created (%s)", path.c_str(), why.c_str());
+  return false;
+}
+
+bool SyncDir(const std::string& path, std::string& error) {
+  std::string why;
+  if (fileio::SyncDir(path, &why)) return true;
+  error = Format("the folder \"%s\" could not be flushed to the disk (%s)", path.c_str(), why.c_str());
   return false;
 }
 
@@ -111,13 +204,70 @@ bool WriteProfileFolder(const GameWorld& w, const std::string& dir, int gameTime
     if (!MakeDir(base, error)) return false;
     if (!Write(base + "/marketplace.txt", FormatMarketplace(loc), error)) return false;
     if (!Write(base + "/details.txt", FormatDetails(loc), error)) return false;
-    fileio::SyncDir(base);
+    if (!SyncDir(base, error)) return false;
   }
   const int checksum = ProfileChecksum(w);
   g_log.Write("\n -saving player info");
   if (!Write(dir + "/player.txt", FormatPlayer(w, gameTime, checksum), error)) return false;
-  fileio::SyncDir(dir);
+  return SyncDir(dir, error);
+}
+
+// The names a save replaces in an existing profile folder must hold what
+// the game writes there (or nothing): a link, a pipe or a device there is
+// refused before anything is touched.
+bool CheckProfileShape(const GameWorld& w, const std::string& live, std::string& error) {
+  const fileio::Kind liveKind = fileio::KindOf(live);
+  if (liveKind == fileio::Kind::Missing) return true;
+  if (liveKind != fileio::Kind::Folder) {
+    error = fileio::Refusal(live, liveKind, true);
+    return false;
+  }
+  auto fileSlot = [&](const std::string& path) {
+    const fileio::Kind kind = fileio::KindOf(path);
+    if (kind == fileio::Kind::Missing || kind == fileio::Kind::File) return true;
+    error = fileio::Refusal(path, kind);
+    return false;
+  };
+  if (!fileSlot(live + "/locations.txt") || !fileSlot(live + "/player.txt")) return false;
+  for (int i = 0; i < w.locationCount; ++i) {
+    const std::string base = live + "/" + w.locations[i].name;
+    const fileio::Kind kind = fileio::KindOf(base);
+    if (kind == fileio::Kind::Missing) continue;
+    if (kind != fileio::Kind::Folder) {
+      error = fileio::Refusal(base, kind, true);
+      return false;
+    }
+    if (!fileSlot(base + "/marketplace.txt") || !fileSlot(base + "/details.txt")) return false;
+  }
   return true;
+}
+
+constexpr std::size_t kMaxListed = 12;
+
+// What is still in the profile folder after a delete, in the order the
+// system lists it: entries the game does not write, and files of the game
+// that could not be removed (paths relative to the profile folder).
+void ListRemaining(const std::string& folder, const std::string& prefix, int depth,
+                   const std::vector<std::string>& known, std::vector<std::string>& unknown,
+                   std::vector<std::string>& stuck) {
+  std::vector<fileio::Entry> entries;
+  if (!fileio::List(folder, entries)) return;
+  for (const fileio::Entry& e : entries) {
+    const std::string rel = prefix + e.name;
+    const bool isKnown = std::find(known.begin(), known.end(), rel) != known.end();
+    if (e.kind == fileio::Kind::Folder && isKnown && depth == 0) {
+      ListRemaining(folder + "/" + e.name, rel + "/", depth + 1, known, unknown, stuck);
+      continue;
+    }
+    (isKnown ? stuck : unknown).push_back(e.kind == fileio::Kind::Folder ? rel + "/" : rel);
+  }
+}
+
+std::string Lines(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size() && i < kMaxListed; ++i) out += (i ? "\n  " : "  ") + names[i];
+  if (names.size() > kMaxListed) out += Format("\n  (and %zu more)", names.size() - kMaxListed);
+  return out;
 }
 
 }  // namespace
@@ -151,36 +301,70 @@ SaveResult GameWorld::SaveProfile(const char* name) {
       return fail(Format("the location name \"%s\" is not a plain folder name", locations[i].name));
 
   std::string error;
-  FinishSwap(k);
+  if (!FinishSwap(k, &error)) return fail("an earlier save of this profile could not be finished: " + error);
+  if (!CheckProfileShape(*this, live, error)) return fail(error);
   const std::string stage = StagePath(k);
   if (!MakeDir(kProfilesFolder, error) || !MakeDir(kStagingFolder, error) || !MakeDir(stage, error))
     return fail(error);
   const std::string tmp = stage + "/tmp", old = stage + "/old";
-  if (fileio::Exists(tmp) && !fileio::RemoveTree(tmp)) return fail(Format("\"%s\" could not be cleared", tmp.c_str()));
-  if (!WriteProfileFolder(*this, tmp, t, error)) {
+  if (!WriteProfileFolder(*this, tmp, t, error) || !SyncDir(stage, error)) {
     fileio::RemoveTree(tmp);
     fileio::RemoveDir(stage);
+    fileio::RemoveDir(kStagingFolder);
     return fail(error);
   }
-  fileio::SyncDir(stage);
   // The new profile is complete; renaming it into place commits the save.
   // If the swap fails, the old profile is put back (or the next FinishSwap
   // puts it back).
   const bool hadOld = fileio::IsDirectory(live);
-  const bool movedOld = hadOld && fileio::Rename(live, old);
-  if ((hadOld && !movedOld) || !fileio::Rename(tmp, live)) {
+  std::string why;
+  const bool movedOld = hadOld && fileio::Rename(live, old, &why);
+  if ((hadOld && !movedOld) || !fileio::Rename(tmp, live, &why)) {
     if (movedOld) fileio::Rename(old, live);
     FinishSwap(k);
     fileio::SyncDir(kProfilesFolder);
-    return fail("the new profile could not be put in place");
+    return fail("the new profile could not be put in place (" + why + ")");
   }
-  fileio::SyncDir(kProfilesFolder);
-  if (hadOld) MergeLeftovers(old, live);
+  // The renames count only once they are on the disk. If the disk cannot
+  // say so, the swap is undone, as after a failed write.
+  if (!SyncDir(kProfilesFolder, error)) {
+    const bool undone = fileio::Rename(live, tmp);
+    if (undone && hadOld) fileio::Rename(old, live);
+    FinishSwap(k);
+    fileio::SyncDir(kProfilesFolder);
+    if (!undone) {
+      result.committed = true;
+      error += "; the new profile is in place, but the disk may not keep it";
+    }
+    return fail(error);
+  }
+  if (hadOld && !MergeLeftovers(old, live, &why))
+    g_log.Write("\n -leftovers of the old profile stay for the next save: %s", why.c_str());
   fileio::RemoveDir(stage);
   fileio::RemoveDir(kStagingFolder);
   g_log.Write("\n==Game saved!");
   return result;
 }
+
+namespace {
+
+// Why the load of K failed, for the player: a file the game refuses to open
+// (a link, a pipe, a device) gets its own message, since the profile was not
+// changed by hand so much as replaced by something that is not a profile.
+std::string ReadPlayerFile(const std::string& path, std::string& text, bool& refused) {
+  std::string why;
+  switch (fileio::ReadFile(path, text, 1 << 20, &why)) {
+    case fileio::ReadStatus::Ok:
+      return {};
+    case fileio::ReadStatus::Refused:
+      refused = true;
+      return why;
+    default:
+      return Format("\"%s\": the file is missing or cannot be read", path.c_str());
+  }
+}
+
+}  // namespace
 
 void GameWorld::LoadProfile(const char* name) {
   locationCount = 0;
@@ -192,18 +376,19 @@ void GameWorld::LoadProfile(const char* name) {
 
   const std::string k = name;
   std::string error;
+  bool refused = false;
   bool ok = tarnwick::IsPlainFolderName(k);
   if (!ok) error = Format("\"%s\" is not a usable profile name", name);
   if (ok) {
     FinishSwap(k);
-    ok = ReadWorldFolder(LivePath(k), *this, error, &g_log);
+    ok = ReadWorldFolder(LivePath(k), *this, error, &g_log, &refused);
   }
   int gameTime = 0, stored = 0;
   if (ok) {
     const std::string path = LivePath(k) + "/player.txt";
     std::string text;
-    if (fileio::ReadFile(path, text, 1 << 20) != fileio::ReadStatus::Ok) {
-      error = Format("\"%s\": the file is missing or cannot be read", path.c_str());
+    error = ReadPlayerFile(path, text, refused);
+    if (!error.empty()) {
       ok = false;
     } else if (!ParsePlayer(text, *this, gameTime, stored, error)) {
       error = Format("\"%s\": %s", path.c_str(), error.c_str());
@@ -217,35 +402,76 @@ void GameWorld::LoadProfile(const char* name) {
   }
   if (!ok) {
     g_log.Write("\nProfile refused: %s", error.c_str());
-    CurrentServices().prompter->Inform(kModifiedMessage);
+    // Set before the box, so nothing that runs while it is open (the end on
+    // a signal) takes the half-read world for a game in play.
     quitRequested = 1;
+    if (refused)
+      CurrentServices().prompter->Inform(
+          Format("The profile \"%s\" cannot be loaded:\n%s.\n\nThe game will now quit", name, error.c_str()));
+    else
+      CurrentServices().prompter->Inform(kModifiedMessage);
   }
   startClock = CurrentServices().clock->NowMs();
   loadCount = tarnwick::SatAdd(loadCount, 1);
   ++originSerial;
 }
 
-void GameWorld::DeleteProfile(const char* name) {
+DeleteResult GameWorld::DeleteProfile(const char* name) {
+  DeleteResult result;
   const std::string k = name;
-  if (!tarnwick::IsPlainFolderName(k)) return;
+  if (!tarnwick::IsPlainFolderName(k)) return result;
   FinishSwap(k);
   const std::string live = LivePath(k);
+  const fileio::Kind liveKind = fileio::KindOf(live);
+  if (liveKind == fileio::Kind::Missing) return result;
 
   auto list = std::make_unique<GameWorld>();  // only the names are read; too big for the stack
   std::string text, error;
   if (fileio::ReadFile(live + "/locations.txt", text, 1 << 20) == fileio::ReadStatus::Ok)
     ParseLocationList(text, *list, error, nullptr);  // the names read before any fault are used
+  // The first removal of a file of the game that failed (a missing file is
+  // no failure).
+  std::string failure;
+  auto remove = [&](const std::string& path, bool folder) {
+    std::string why;
+    const bool ok = folder ? fileio::RemoveDir(path, &why) : fileio::RemoveFile(path, &why);
+    if (!ok && failure.empty() && fileio::KindOf(path) != fileio::Kind::Missing) failure = why;
+  };
+  std::vector<std::string> known = {"locations.txt", "player.txt"};
   for (int i = 0; i < list->locationCount; ++i) {
     const char* location = list->locations[i].name;
     g_log.Write("\nDeleting : [%s]", location);
     const std::string base = live + "/" + location;
-    fileio::RemoveFile(base + "/details.txt");
-    fileio::RemoveFile(base + "/marketplace.txt");
-    fileio::RemoveDir(base);
+    remove(base + "/details.txt", false);
+    remove(base + "/marketplace.txt", false);
+    remove(base, true);
+    known.push_back(location);
+    known.push_back(std::string(location) + "/details.txt");
+    known.push_back(std::string(location) + "/marketplace.txt");
   }
-  fileio::RemoveFile(live + "/locations.txt");
-  fileio::RemoveFile(live + "/player.txt");
-  fileio::RemoveDir(live);
+  remove(live + "/locations.txt", false);
+  remove(live + "/player.txt", false);
+  std::string why;
+  if (fileio::RemoveDir(live, &why)) return result;
+
+  // The folder is still there: say so, and what kept it.
+  result.removed = false;
+  if (liveKind != fileio::Kind::Folder) {
+    result.message = Format("The profile \"%s\" was not deleted:\n%s.", name, why.c_str());
+  } else {
+    std::vector<std::string> unknown, stuck;
+    ListRemaining(live, "", 0, known, unknown, stuck);
+    result.message = Format("The profile \"%s\" was not deleted completely:\nthe folder \"%s\" is still there.", name,
+                            live.c_str());
+    if (!unknown.empty())
+      result.message += "\n\nThe game did not know these files and left them in place:\n" + Lines(unknown);
+    if (!stuck.empty())
+      result.message += "\n\nThese files of the game could not be removed (" +
+                        (failure.empty() ? why : failure) + "):\n" + Lines(stuck);
+    if (unknown.empty() && stuck.empty()) result.message += "\n(" + why + ")";
+  }
+  g_log.Write("\nProfile folder kept: %s", why.c_str());
+  return result;
 }
 
 int GameWorld::ProfileExists(const char* name) {

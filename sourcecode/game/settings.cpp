@@ -36,9 +36,12 @@ std::string FormatSettings(const Settings& s) {
 void LoadSettings() {
   g_log.Write("\nLoading settings.");
   Settings s;  // first-run values
-  std::string text;
-  if (tarnwick::fileio::ReadFile(kSettingsFile, text, 64 * 1024) == tarnwick::fileio::ReadStatus::Ok)
+  std::string text, why;
+  const auto status = tarnwick::fileio::ReadFile(kSettingsFile, text, 64 * 1024, &why);
+  if (status == tarnwick::fileio::ReadStatus::Ok)
     ParseSettings(text, s);
+  else if (status != tarnwick::fileio::ReadStatus::Missing)
+    g_log.Write("\nSettings not read: %s", why.c_str());
   ini_SIDP = s.sidp;
   g_log.Write("\n ini_SIDP=%d", ini_SIDP);
   ini_Warning = s.warning;
@@ -50,11 +53,20 @@ void LoadSettings() {
   g_log.Write("\nFinished loading settings.");
 }
 
-bool SaveSettings() {
+bool SaveSettings(std::string* why, bool* inPlace) {
   g_log.Write("\nSaving settings.");
+  if (inPlace) *inPlace = false;
   const Settings s{ini_SIDP, ini_Warning, ini_AutoSaveProfile, ini_Volume, ini_UpdateCheck};
-  const bool ok = tarnwick::fileio::WriteFileAtomic(kSettingsFile, FormatSettings(s));
-  if (ok) tarnwick::fileio::SyncDir(".");
-  g_log.Write(ok ? "\nFinished saving settings." : "\nSaving settings failed.");
+  std::string reason;
+  bool ok = tarnwick::fileio::WriteFileAtomic(kSettingsFile, FormatSettings(s), &reason);
+  if (ok && !tarnwick::fileio::SyncDir(".", &reason)) {
+    ok = false;
+    if (inPlace) *inPlace = true;
+  }
+  if (ok)
+    g_log.Write("\nFinished saving settings.");
+  else
+    g_log.Write("\nSaving settings failed: %s", reason.c_str());
+  if (why) *why = reason;
   return ok;
 }

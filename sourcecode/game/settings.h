@@ -29,5 +29,7 @@ std::string FormatSettings(const Settings& settings);
 // volume 100, no update check).
 void LoadSettings();
 // Replaces "Tarnwick.ini" with the ini_* globals. False when it could not be
-// written; the old file is then left as it was.
-bool SaveSettings();
+// written, with `why` (may be null) saying why; the old file is then left as
+// it was, unless the disk failed to flush the folder after the new file was
+// renamed into place (`inPlace`, may be null, says so).
+bool SaveSettings(std::string* why = nullptr, bool* inPlace = nullptr);

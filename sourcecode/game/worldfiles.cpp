@@ -369,8 +369,9 @@ int ProfileChecksum(const GameWorld& w) {
 namespace {
 
 // Reads one file of a world folder; on failure names the file in `error`.
-bool ReadWorldFile(const std::string& path, std::string& text, std::string& error) {
-  switch (fileio::ReadFile(path, text, kMaxFileBytes)) {
+bool ReadWorldFile(const std::string& path, std::string& text, std::string& error, bool* refused) {
+  std::string why;
+  switch (fileio::ReadFile(path, text, kMaxFileBytes, &why)) {
     case fileio::ReadStatus::Ok:
       return true;
     case fileio::ReadStatus::Missing:
@@ -378,6 +379,10 @@ bool ReadWorldFile(const std::string& path, std::string& text, std::string& erro
       return false;
     case fileio::ReadStatus::TooLarge:
       error = Format("\"%s\": the file is larger than %zu bytes", path.c_str(), kMaxFileBytes);
+      return false;
+    case fileio::ReadStatus::Refused:
+      if (refused) *refused = true;
+      error = why;
       return false;
     case fileio::ReadStatus::Error:
       break;
@@ -393,11 +398,11 @@ bool Named(const std::string& path, bool ok, std::string& error) {
 
 }  // namespace
 
-bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error, CLog* log) {
+bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error, CLog* log, bool* refused) {
   w.locationCount = 0;
   std::string text;
   const std::string listPath = folder + "/locations.txt";
-  if (!ReadWorldFile(listPath, text, error)) return false;
+  if (!ReadWorldFile(listPath, text, error, refused)) return false;
   if (!Named(listPath, ParseLocationList(text, w, error, log), error)) return false;
   if (log) log->Write("\ndone.");
 
@@ -406,11 +411,11 @@ bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error
     if (log) log->Write("\n Loading market info for [%s]", loc.name);
     const std::string base = folder + "/" + loc.name;
     const std::string marketPath = base + "/marketplace.txt";
-    if (!ReadWorldFile(marketPath, text, error)) return false;
+    if (!ReadWorldFile(marketPath, text, error, refused)) return false;
     if (!Named(marketPath, ParseMarketplace(text, loc, error, log), error)) return false;
     if (log) log->Write("\n--------");
     const std::string detailsPath = base + "/details.txt";
-    if (!ReadWorldFile(detailsPath, text, error)) return false;
+    if (!ReadWorldFile(detailsPath, text, error, refused)) return false;
     if (!Named(detailsPath, ParseDetails(text, loc, error, log), error)) return false;
     if (log) log->Write("\n Done.");
   }
@@ -454,13 +459,13 @@ void GameWorld::NewGame() {
   SetStartValues(*this, CurrentServices().clock->NowMs());
   if (!read) {
     g_log.Write("\nGame data refused: %s", error.c_str());
+    quitRequested = 1;  // before the box: the half-read world is no game in play
     CurrentServices().prompter->Inform(
         Format("The game data cannot be used:\n%s.\n\nThe game will now quit", error.c_str()));
-    quitRequested = 1;
     return;
   }
   if (ProfileChecksum(*this) != tarnwick::build::kDataChecksum) {
-    CurrentServices().prompter->Inform(kModifiedMessage);
     quitRequested = 1;
+    CurrentServices().prompter->Inform(kModifiedMessage);
   }
 }

@@ -48,8 +48,11 @@ int ProfileChecksum(const GameWorld& w);
 
 // Reads a world folder (the data folder or a profile) into w: locations,
 // marketplaces and crime ratings, with the log lines of a new game or a load.
-// On failure `error` names the file and what is wrong.
-bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error, CLog* log);
+// On failure `error` names the file and what is wrong; `refused` (may be
+// null) is set when a file was not opened because it is a link, a pipe, a
+// device or a folder, or a folder on the way is a link.
+bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error, CLog* log,
+                     bool* refused = nullptr);
 
 // Sets the new-game values of the player (cash, bank, debt, rates, ...).
 void SetStartValues(GameWorld& w, int clockMs);

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
+
+#include "fileio.h"
 
 namespace tarnwick::net {
 
@@ -68,23 +71,19 @@ struct FileSink {
   CURL* curl = nullptr;
   const std::string* fileName = nullptr;
   std::size_t cap = kMaxBodyBytes;
-  std::FILE* file = nullptr;
+  tarnwick::fileio::OutFile file;
   std::size_t written = 0;
   bool openFailed = false;
 
+  // A link, a pipe or a device in the file's place is refused and left.
   bool Open() {
-    if (file) return true;
+    if (file.IsOpen()) return true;
     if (openFailed) return false;
-    file = std::fopen(fileName->c_str(), "wb");
-    openFailed = file == nullptr;
-    return file != nullptr;
+    openFailed = !file.Create(*fileName);
+    return !openFailed;
   }
   // False when the data could not all be flushed to the file.
-  bool Close() {
-    if (!file) return false;
-    const bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    return std::fclose(file) == 0 && ok;
-  }
+  bool Close() { return file.Close(); }
 };
 
 // Returning fewer bytes than were handed over ends the transfer with a
@@ -92,7 +91,7 @@ struct FileSink {
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   const std::size_t total = size * count;
-  if (!sink->file) {
+  if (!sink->file.IsOpen()) {
     if (!Is2xx(ResponseCode(sink->curl))) return 0;  // not an answer to keep
     if (!sink->Open()) return 0;
   }
@@ -100,7 +99,7 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* u
   while (done < total) {
     if (sink->written >= sink->cap) return done;  // too long: keep the first `cap` bytes
     const std::size_t piece = std::min({kReadPieceBytes, total - done, sink->cap - sink->written});
-    if (std::fwrite(data + done, 1, piece, sink->file) != piece) return done;
+    if (!sink->file.Write(std::string_view(data + done, piece))) return done;
     done += piece;
     sink->written += piece;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "buildconfig.h"
+#include "fileio.h"
 #include "log.h"
 #include "standing.h"
 
@@ -87,12 +88,11 @@ std::string FirstWord(std::string_view text) {
 }
 
 std::string FirstWordOfFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return {};
-  std::string text(kMaxBodyBytes + kMaxAnswerWord, '\0');
-  const std::size_t got = std::fread(text.data(), 1, text.size(), file);
-  std::fclose(file);
-  text.resize(got);
+  // Only a regular file is read: a link or a named pipe in its place gives
+  // no answer (and never hangs the game).
+  std::string text;
+  if (tarnwick::fileio::ReadFileHead(path, text, kMaxBodyBytes + kMaxAnswerWord) != tarnwick::fileio::ReadStatus::Ok)
+    return {};
   return FirstWord(text);
 }
 

@@ -17,7 +17,12 @@ CLoadGameDialog::CLoadGameDialog(QWidget* parent) : TemplateDialog(IDD_LOADGAME,
 void CLoadGameDialog::FillList() {
   auto* list = ControlAs<QListWidget>(IDC_PROFILE_LIST);
   list->clear();
-  for (const std::string& name : ListProfiles()) list->addItem(QString::fromStdString(name));
+  // The row shows the name as text; the folder's name itself, byte for byte
+  // (it need not be valid UTF-8), travels with the row.
+  for (const std::string& name : ListProfiles()) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), list);
+    item->setData(Qt::UserRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+  }
   profileListCount = list->count();
   if (profileListCount == 0) {
     CurrentServices().prompter->Inform("You can't load a profile, \nsince there are no saved profiles.",
@@ -32,15 +37,15 @@ void CLoadGameDialog::FillList() {
   list->setCurrentRow(0);
 }
 
-QString CLoadGameDialog::SelectedName() const {
+QByteArray CLoadGameDialog::SelectedName() const {
   QListWidgetItem* item = ControlAs<QListWidget>(IDC_PROFILE_LIST)->currentItem();
-  return item ? item->text() : QString();
+  return item ? item->data(Qt::UserRole).toByteArray() : QByteArray();
 }
 
 void CLoadGameDialog::OnLoadSelected() {
-  const QString name = SelectedName();
+  const QByteArray name = SelectedName();
   if (name.isEmpty()) return;  // nothing chosen yet
-  g_world.LoadProfile(name.toUtf8().constData());
+  g_world.LoadProfile(name.constData());
   EndDialog(IDOK);
 }
 
@@ -53,8 +58,11 @@ void CLoadGameDialog::OnDeleteSelected() {
   if (prompter.Ask("Delete selected profile?", kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) !=
       PromptAnswer::Yes)
     return;
-  g_world.DeleteProfile(SelectedName().toUtf8().constData());
-  prompter.Inform("Profile deleted.", PromptIcon::Information);
+  const DeleteResult deleted = g_world.DeleteProfile(SelectedName().constData());
+  if (deleted.removed)
+    prompter.Inform("Profile deleted.", PromptIcon::Information);
+  else
+    prompter.Inform(deleted.message, PromptIcon::Warning);
   FillList();
 }
 

@@ -1,6 +1,8 @@
 // The load game dialog: lists the saved profiles, loads or deletes one.
 #pragma once
 
+#include <QByteArray>
+
 #include "templatedialog.h"
 
 class CLoadGameDialog : public TemplateDialog {
@@ -16,5 +18,5 @@ class CLoadGameDialog : public TemplateDialog {
 
  private:
   void FillList();
-  QString SelectedName() const;
+  QByteArray SelectedName() const;
 };

@@ -495,7 +495,9 @@ void CTarnwickDlg::OnSaveGame() {
                                        PromptIcon::Information);
   else
     CurrentServices().prompter->Inform(
-        "The game could not be saved:\n" + saved.error + "\n\nYour last saved game is unchanged.", PromptIcon::Warning);
+        "The game could not be saved:\n" + saved.error +
+            (saved.committed ? std::string() : std::string("\n\nYour last saved game is unchanged.")),
+        PromptIcon::Warning);
   g_log.Write("done.");
 }
 

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
 #include <memory>
 #include <regex>
 
 #include "fileio.h"
+#include "standing.h"
 #include "support.h"
 #include "textutil.h"
 #include "worldfiles.h"
@@ -285,6 +292,210 @@ TEST_F(ProfileTest, SaveKeepsLeftoversOfTheOldProfile) {
   EXPECT_TRUE(std::filesystem::exists("profiles/Lu/Old Harbour/marketplace.txt"));
   EXPECT_EQ(ReadBytes("profiles/Lu/The Sluice/notes.txt"), "mine");
   EXPECT_FALSE(std::filesystem::exists("profiles/.staging"));
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::GameFolderTest;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+class ProfileEdgeTest : public GameFolderTest {
+ protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    tarnwick::fileio::SetDurable(false);
+    CopyShippedData();
+    w = std::make_unique<GameWorld>();
+    w->NewGame();
+    ASSERT_EQ(w->quitRequested, 0);
+  }
+  void TearDown() override {
+    tarnwick::fileio::SetDurable(true);
+    GameFolderTest::TearDown();
+  }
+  std::unique_ptr<GameWorld> w;
+};
+
+// Counters read from a profile may stand at the top of the int range; a
+// trade keeps them there instead of wrapping into a huge score.
+TEST_F(ProfileEdgeTest, CountersAtTheLargestIntLoadAndStayThere) {
+  w->AddPurchase(2, w->locations[1].items[0]);
+  w->tradesWithLoss = INT_MAX;
+  w->tradesWithProfit = INT_MAX - 1;
+  w->itemsSold = INT_MAX;
+  w->loadCount = INT_MAX;
+  ASSERT_TRUE(w->SaveProfile("Max").ok);
+  auto loaded = std::make_unique<GameWorld>();
+  loaded->LoadProfile("Max");
+  ASSERT_EQ(loaded->quitRequested, 0);
+  EXPECT_EQ(loaded->loadCount, INT_MAX);
+  EXPECT_EQ(loaded->tradesWithLoss, INT_MAX);
+
+  loaded->currentLocation = 1;
+  loaded->sellSelection = 0;
+  loaded->sellMarketIndex = 0;
+  ItemRecord& market = loaded->locations[1].items[0];
+  market.price = loaded->inventory[0].price;  // no profit: a trade with loss
+  loaded->RemoveSale(1);
+  EXPECT_EQ(loaded->tradesWithLoss, INT_MAX);
+  EXPECT_EQ(loaded->itemsSold, INT_MAX);
+  market.price = loaded->inventory[0].price + 1;  // a profit, twice
+  loaded->RemoveSale(1);
+  EXPECT_EQ(loaded->tradesWithProfit, INT_MAX);
+  EXPECT_EQ(GetScore(*loaded), 0);  // ten points lost per trade with loss outweigh the rest
+  ASSERT_TRUE(loaded->SaveProfile("Max").ok);
+  auto again = std::make_unique<GameWorld>();
+  again->LoadProfile("Max");
+  EXPECT_EQ(again->quitRequested, 0);
+  EXPECT_EQ(again->tradesWithLoss, INT_MAX);
+}
+
+// While the refusal's box is open (where the end on a signal may run), the
+// half-read world already counts as refused, so nothing saves it.
+TEST_F(ProfileEdgeTest, ARefusedProfileIsMarkedBeforeItsBoxOpens) {
+  ASSERT_TRUE(w->SaveProfile("Ann").ok);
+  WriteBytes("profiles/Ann/player.txt", "damaged");
+  class Watching final : public Prompter {
+   public:
+    explicit Watching(const GameWorld& world) : world_(world) {}
+    void Inform(const std::string&, PromptIcon, const std::string&) override { flags.push_back(world_.quitRequested); }
+    PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons) override {
+      return PromptAnswer::Ok;
+    }
+    std::vector<int> flags;
+
+   private:
+    const GameWorld& world_;
+  };
+  auto loaded = std::make_unique<GameWorld>();
+  Watching watching(*loaded);
+  ScopedServices scoped(&clock, &random, &watching);
+  loaded->LoadProfile("Ann");
+  EXPECT_EQ(watching.flags, std::vector<int>{1});
+  std::filesystem::remove("data/locations.txt");
+  watching.flags.clear();
+  auto fresh = std::make_unique<GameWorld>();
+  Watching watchingNew(*fresh);
+  ScopedServices scopedNew(&clock, &random, &watchingNew);
+  fresh->NewGame();
+  EXPECT_EQ(watchingNew.flags, std::vector<int>{1});
+}
+
+// Delete removes the game's files in their order; a folder that stays
+// (because of files the game does not know) is reported, never called deleted.
+TEST_F(ProfileEdgeTest, DeleteSaysWhichUnknownFilesKeptTheFolder) {
+  ASSERT_TRUE(w->SaveProfile("Ann").ok);
+  ASSERT_TRUE(w->SaveProfile("Bea").ok);
+  const DeleteResult clean = w->DeleteProfile("Bea");
+  EXPECT_TRUE(clean.removed);
+  EXPECT_TRUE(clean.message.empty());
+  EXPECT_FALSE(std::filesystem::exists("profiles/Bea"));
+
+  const std::string location = w->locations[2].name;
+  WriteBytes("profiles/Ann/.DS_Store", "finder");
+  WriteBytes("profiles/Ann/" + location + "/notes.txt", "mine");
+  const DeleteResult kept = w->DeleteProfile("Ann");
+  EXPECT_FALSE(kept.removed);
+  EXPECT_NE(kept.message.find("\"profiles/Ann\" is still there"), std::string::npos) << kept.message;
+  EXPECT_NE(kept.message.find("did not know these files"), std::string::npos) << kept.message;
+  EXPECT_NE(kept.message.find(".DS_Store"), std::string::npos) << kept.message;
+  EXPECT_NE(kept.message.find(location + "/notes.txt"), std::string::npos) << kept.message;
+  EXPECT_EQ(kept.message.find("player.txt"), std::string::npos) << kept.message;
+  // The game's own files went; the unknown ones stayed.
+  EXPECT_FALSE(std::filesystem::exists("profiles/Ann/player.txt"));
+  EXPECT_FALSE(std::filesystem::exists("profiles/Ann/locations.txt"));
+  EXPECT_FALSE(std::filesystem::exists("profiles/Ann/" + location + "/details.txt"));
+  EXPECT_EQ(ReadBytes("profiles/Ann/.DS_Store"), "finder");
+  EXPECT_EQ(ReadBytes("profiles/Ann/" + location + "/notes.txt"), "mine");
+}
+
+// Runs `body` in a child process as an ordinary user (when the tests run as
+// root, which permissions do not stop, the working folder is handed to the
+// user "nobody" first). What the body returns is its report: empty when
+// every check held.
+std::string RunAsOrdinaryUser(const std::function<std::string()>& body) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    std::string report;
+    if (::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+        if (::lchown(e.path().c_str(), kNobody, kNobody) != 0) report += "cannot hand over " + e.path().string() + "\n";
+      if (::lchown(".", kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        report += "cannot become nobody\n";
+    }
+    if (report.empty()) report = body();
+    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string report;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += "the child broke off\n";
+  return report;
+}
+
+TEST_F(ProfileEdgeTest, DeleteInAReadOnlyFolderSaysWhatStayed) {
+  ASSERT_TRUE(w->SaveProfile("Ann").ok);
+  const std::string report = RunAsOrdinaryUser([&] {
+    std::string out;
+    if (::chmod("profiles/Ann", 0555) != 0) return std::string("chmod failed\n");
+    const DeleteResult r = w->DeleteProfile("Ann");
+    if (r.removed) out += "reported as deleted\n";
+    if (r.message.find("is still there") == std::string::npos) out += "no word of the folder: " + r.message + "\n";
+    if (r.message.find("could not be removed") == std::string::npos ||
+        r.message.find("player.txt") == std::string::npos || r.message.find("Permission denied") == std::string::npos)
+      out += "the stuck files are not named: " + r.message + "\n";
+    if (!std::filesystem::exists("profiles/Ann/player.txt")) out += "player.txt went\n";
+    ::chmod("profiles/Ann", 0755);
+    return out;
+  });
+  EXPECT_EQ(report, "");
+}
+
+// A save whose old profile cannot be cleared away (a location folder made
+// read-only, with a file of the player's in it) still succeeds, and so does
+// every later one: what cannot be moved is set aside and logged, never left
+// where it blocks the next save.
+TEST_F(ProfileEdgeTest, SaveAfterALeftoverThatCannotBeClearedStillWorks) {
+  ASSERT_TRUE(w->SaveProfile("Ann").ok);
+  const std::string location = w->locations[0].name;
+  WriteBytes("profiles/Ann/" + location + "/notes.txt", "mine");
+  const std::string report = RunAsOrdinaryUser([&] {
+    std::string out;
+    if (::chmod(("profiles/Ann/" + location).c_str(), 0555) != 0) return std::string("chmod failed\n");
+    for (int round = 1; round <= 3; ++round) {
+      w->cash = 1000 + round;
+      const SaveResult r = w->SaveProfile("Ann");
+      if (!r.ok) out += "save " + std::to_string(round) + " failed: " + r.error + "\n";
+      auto loaded = std::make_unique<GameWorld>();
+      loaded->LoadProfile("Ann");
+      if (loaded->quitRequested != 0 || loaded->cash != 1000 + round)
+        out += "save " + std::to_string(round) + " did not load back\n";
+    }
+    if (ListProfiles() != std::vector<std::string>{"Ann"}) out += "the list changed\n";
+    // The player's file is kept, set aside beside the staging area.
+    bool found = false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator("profiles/.staging"))
+      if (e.path().filename() == "notes.txt" && ReadBytes(e.path()) == "mine") found = true;
+    if (!found) out += "the player's file is gone\n";
+    for (const auto& e : std::filesystem::recursive_directory_iterator("profiles"))
+      if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
+    return out;
+  });
+  EXPECT_EQ(report, "");
 }
 
 }  // namespace

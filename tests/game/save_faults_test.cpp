@@ -382,11 +382,42 @@ TEST_F(SaveFaultProfileTest, WriteFailureAtEveryOperationReportsItAndKeepsTheOld
       if (k == operations || (fault == Fault::FailFrom && succeededBefore)) { EXPECT_TRUE(result.ok); }
       succeededBefore = succeededBefore || result.ok;
 
+      // A failed flush of the profiles folder after the swap undoes it;
+      // only when the undo fails too (a full disk) is the new profile left
+      // in place, and the failure says so.
+      if (result.committed) {
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(fault, Fault::FailFrom);
+      }
       const Outcome outcome = ExpectOneWholeProfile();
-      EXPECT_EQ(outcome, result.ok ? Outcome::New : Outcome::Old)
+      EXPECT_EQ(outcome, result.ok || result.committed ? Outcome::New : Outcome::Old)
           << "the save reported " << (result.ok ? "success" : "failure: " + result.error);
     }
   }
+}
+
+// A folder that cannot be flushed to the disk (EIO from its fsync) fails
+// the save like a file that cannot: the location folders, the new profile,
+// the staging folder and the profiles folder after the swap, which is then
+// undone.
+TEST_F(SaveFaultProfileTest, FailedFlushOfAFolderFailsTheSave) {
+  BuildOldAndNew();
+  if (HasFatalFailure()) return;
+  int flushFailures = 0;
+  for (int k = 0; k <= operations; ++k) {
+    SCOPED_TRACE("FailOnce at operation " + std::to_string(k) + " of " + std::to_string(operations));
+    RestoreOld();
+    fileio::InjectFault(Fault::FailOnce, k);
+    const SaveResult result = world->SaveProfile("Ann");
+    fileio::InjectFault(Fault::None, -1);
+    if (result.ok || result.error.find("could not be flushed to the disk") == std::string::npos) continue;
+    ++flushFailures;
+    EXPECT_FALSE(result.committed);
+    EXPECT_EQ(ExpectOneWholeProfile(), Outcome::Old) << result.error;
+  }
+  // Three location folders, the new profile, the staging folder and the
+  // profiles folder.
+  EXPECT_EQ(flushFailures, world->locationCount + 3);
 }
 
 // Leftovers of saves that were cut short, found by the count or the list.
@@ -497,7 +528,7 @@ TEST_F(SaveFaultSettingsTest, FaultAtEveryOperationLeavesTheOldOrTheNewFile) {
       SCOPED_TRACE(FaultName(fault) + " at operation " + std::to_string(k) + " of " +
                    std::to_string(operations));
       WriteBytes(kSettingsFile, oldBytes);
-      bool ok = false;
+      bool ok = false, inPlace = false;
       if (fault == Fault::Crash) {
         const int status = RunInChild([&] {
           fileio::InjectFault(Fault::Crash, k);
@@ -506,13 +537,17 @@ TEST_F(SaveFaultSettingsTest, FaultAtEveryOperationLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), k < operations ? 77 : 0);
         ok = WEXITSTATUS(status) == 0;
+        inPlace = k == operations - 1;  // a crash during the flush of the folder, after the rename
       } else {
         fileio::InjectFault(fault, k);
-        ok = SaveSettings();
+        ok = SaveSettings(nullptr, &inPlace);
         fileio::InjectFault(Fault::None, -1);
         EXPECT_EQ(ok, k >= operations);
+        // Only the flush of the folder comes after the rename: a failure
+        // there is reported with the new file in place.
+        EXPECT_EQ(inPlace, !ok && k == operations - 1);
       }
-      EXPECT_EQ(ReadBytes(kSettingsFile), ok ? newBytes : oldBytes);
+      EXPECT_EQ(ReadBytes(kSettingsFile), ok || inPlace ? newBytes : oldBytes);
 
       // What is left over does not stand in the way of the next save.
       ASSERT_TRUE(SaveSettings());

@@ -148,3 +148,62 @@ TEST_F(LoadGameDialogTest, CancelIsOfferedOnlyWhenTheDialogWasShownBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder whose name is not valid UTF-8 (as a profile copied from another
+// system may have) is listed, loaded and deleted under its own name, byte
+// for byte; the list shows it with a replacement character.
+TEST_F(LoadGameDialogTest, AFolderNameThatIsNotUtf8IsLoadedAndDeletedByItsBytes) {
+  ASSERT_NO_FATAL_FAILURE(ui_testing::SaveNewProfile("alpha"));
+  ASSERT_NO_FATAL_FAILURE(ui_testing::SaveNewProfile("Zo\xEB"));  // Latin-1, not UTF-8
+  const std::string bytes = "Zo\xEB";
+  ASSERT_TRUE(fs::is_directory("profiles/" + bytes));
+  g_world.profileDialogShown = 1;
+  {
+    CLoadGameDialog dialog;
+    const QStringList lines = Lines(dialog, IDC_PROFILE_LIST);
+    const int row = lines.indexOf(QStringLiteral("Zo\uFFFD"));
+    ASSERT_GE(row, 0) << lines.join(QStringLiteral(", ")).toStdString();
+    dialog.ControlAs<QListWidget>(IDC_PROFILE_LIST)->setCurrentRow(row);
+    g_world.quitRequested = 0;
+    dialog.Press(IDOK);
+    EXPECT_EQ(g_world.quitRequested, 0);
+    EXPECT_EQ(std::string(g_world.nickname), bytes);
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front().text;
+  }
+  {
+    CLoadGameDialog dialog;
+    const int row = Lines(dialog, IDC_PROFILE_LIST).indexOf(QStringLiteral("Zo\uFFFD"));
+    ASSERT_GE(row, 0);
+    dialog.ControlAs<QListWidget>(IDC_PROFILE_LIST)->setCurrentRow(row);
+    ui.answers = {PromptAnswer::Yes};
+    dialog.Press(IDC_DELETE_PROFILE);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1].text, "Profile deleted.");
+    EXPECT_FALSE(fs::exists("profiles/" + bytes));
+    EXPECT_EQ(Lines(dialog, IDC_PROFILE_LIST), QStringList{QStringLiteral("alpha")});
+  }
+}
+
+// A delete that leaves the folder (files the game does not know) says so
+// and which files, and the folder stays in the list.
+TEST_F(LoadGameDialogTest, ADeleteThatLeavesTheFolderSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(ui_testing::SaveNewProfile("alpha"));
+  ASSERT_NO_FATAL_FAILURE(ui_testing::SaveNewProfile("beta"));
+  WriteBytes("profiles/beta/.DS_Store", "finder");
+  g_world.profileDialogShown = 1;
+  CLoadGameDialog dialog;
+  const int row = Lines(dialog, IDC_PROFILE_LIST).indexOf(QStringLiteral("beta"));
+  ASSERT_GE(row, 0);
+  dialog.ControlAs<QListWidget>(IDC_PROFILE_LIST)->setCurrentRow(row);
+  ui.answers = {PromptAnswer::Yes};
+  dialog.Press(IDC_DELETE_PROFILE);
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[1].icon, PromptIcon::Warning);
+  EXPECT_NE(ui.boxes[1].text.find("\"profiles/beta\" is still there"), std::string::npos) << ui.boxes[1].text;
+  EXPECT_NE(ui.boxes[1].text.find(".DS_Store"), std::string::npos) << ui.boxes[1].text;
+  EXPECT_EQ(Sorted(Lines(dialog, IDC_PROFILE_LIST)), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+}
+
+}  // namespace

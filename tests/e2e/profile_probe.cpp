@@ -1,0 +1,25 @@
+// Loads a profile the way the game does and says whether it is whole:
+//   tarnwick-profile-probe GAME_FOLDER NICKNAME
+// prints "loadCount=N" (the stored count) and exits 0 when the profile
+// loads; prints what the game said and exits 1 when it is refused.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "gameworld.h"
+#include "services.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3 || ::chdir(argv[1]) != 0) {
+    std::fprintf(stderr, "usage: tarnwick-profile-probe GAME_FOLDER NICKNAME\n");
+    return 2;
+  }
+  ConsolePrompter prompter;
+  ScopedServices services(nullptr, nullptr, &prompter);
+  auto w = std::make_unique<GameWorld>();
+  w->LoadProfile(argv[2]);
+  if (w->quitRequested != 0) return 1;
+  std::printf("loadCount=%d\n", w->loadCount - 1);
+  return 0;
+}
