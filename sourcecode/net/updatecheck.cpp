@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "buildconfig.h"
 #include "log.h"
+#include "serveraddress.h"
 #include "standing.h"
 
 static CLog g_log;
@@ -104,7 +104,7 @@ std::string UpdateAvailableText(const std::string& downloadPageUrl) {
 }
 
 void RunUpdateCheck(Prompter& prompter) {
-  RunUpdateCheck(prompter, tarnwick::build::updateCheckUrl, tarnwick::build::downloadPageUrl, Limits{});
+  RunUpdateCheck(prompter, Addresses().updateCheck, Addresses().downloadPage, Limits{});
 }
 
 void RunUpdateCheck(Prompter& prompter, const std::string& url, const std::string& downloadPageUrl,

@@ -46,6 +46,8 @@
 
 #include "download.h"
 #include "gameworld.h"
+#include "rankingkey.h"
+#include "serveraddress.h"
 #include "standing.h"
 #include "services.h"
 
