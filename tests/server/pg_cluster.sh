@@ -3,8 +3,10 @@
 # reachable only through a Unix socket in that folder (no TCP at all), and
 # removed again with everything in it.
 #
-#   pg_cluster.sh start DIR   initdb into DIR/data, start the server with its
-#                             socket in DIR/socket, create the database
+#   pg_cluster.sh start DIR [PORT]
+#                             initdb into DIR/data, start the server with its
+#                             socket in DIR/socket (named after PORT, a random
+#                             one when not given), create the database
 #                             "tarnwick" and write its connection URL (as libpq
 #                             takes it) to DIR/url; prints the URL
 #   pg_cluster.sh stop DIR    stop the server (if it runs) and remove DIR
@@ -13,12 +15,19 @@
 # root); as anyone else it runs as that user. Needs Debian's postgresql package
 # (scripts/setup installs it); no service of that package has to run.
 # DIR's path must stay short: a Unix socket path has room for 107 bytes.
+#
+# The tests' cluster does not wait for the disk (fsync off): it is thrown
+# away. TARNWICK_PG_DURABLE=1 keeps PostgreSQL's durable defaults (for
+# benchmarks); TARNWICK_PG_OPTIONS adds server options ("-c name=value ...").
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
-[ $# -eq 2 ] || usage
+usage() { echo "usage: $0 start DIR [PORT] | stop DIR" >&2; exit 2; }
+[ $# -ge 2 ] && [ $# -le 3 ] || usage
 action=$1
 dir=$2
+port=${3:-$((20000 + RANDOM % 20000))}
+case "$port" in ''|*[!0-9]*) usage ;; esac
+case "$dir" in ''|/|/tmp|/tmp/) echo "pg_cluster: $dir cannot be the cluster's own folder" >&2; exit 2 ;; esac
 
 bindir=""
 for candidate in /usr/lib/postgresql/*/bin; do
@@ -79,12 +88,14 @@ case "$action" in
       cat "$dir/initdb.log" >&2
       exit 1
     fi
-    # Any port number: with no TCP listener it only names the socket file,
-    # and the socket folder is this cluster's own.
-    port=$((20000 + RANDOM % 20000))
-    # fsync off: the cluster is thrown away; the tests exercise SQL, not disks.
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 start \
-      -o "-c listen_addresses= -k $dir/socket -p $port -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    # Any port number will do: with no TCP listener it only names the socket
+    # file, and the socket folder is this cluster's own.
+    options="-c listen_addresses= -k $dir/socket -p $port -c max_connections=200"
+    if [ "${TARNWICK_PG_DURABLE:-0}" != 1 ]; then
+      options="$options -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    fi
+    options="$options ${TARNWICK_PG_OPTIONS:-}"
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 start -o "$options" \
       >/dev/null || { cat "$log" >&2; exit 1; }
     ready=0
     for _ in $(seq 1 100); do
