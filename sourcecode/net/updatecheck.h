@@ -3,41 +3,9 @@
 // online ranking. Everything runs on the calling (user-interface) thread and
 // blocks it for at most the transfer bounds of download.h (about 15 s).
 //
-// Statistics submission protocol (version 1)
-// -------------------------------------------
-// Request: one HTTPS POST to tarnwick::build::submitStatisticsUrl (the CMake
-// cache variable TARNWICK_SUBMIT_STATISTICS_URL), with the headers
-//   Content-Type: application/json; charset=utf-8
-//   User-Agent: Agent<milliseconds>
-// and as body one JSON object in UTF-8, on one line, fields in this order:
-//   "version"          string  the game's version, "1.0.03"
-//   "nickname"         string  the player's nickname (JSON-escaped; bytes that
-//                              are not UTF-8 become U+FFFD)
-//   "score"            number  the score (0 or more)
-//   "rank"             number  the rank as shown, 1 .. 5
-//   "rankName"         string  "punk dealer", "pro dealer", "street boss",
-//                              "area boss" or "lord"
-//   "totalTrades"      number  trades with profit + trades with loss
-//   "itemsSold"        number
-//   "tradesWithProfit" number
-//   "tradesWithLoss"   number
-//   "incidents"        number  incidents met
-//   "incidentsSolved"  number
-//   "loadCount"        number  loads of the profile (each costs 5 points)
-//   "efficiency"       number  percent: (profit % of trades + solved % of
-//                              incidents) / 2, integer divisions, as the
-//                              statistics dialog shows it
-// Example:
-//   {"version":"1.0.03","nickname":"Jo \"Knife\"","score":1200,"rank":1,
-//    "rankName":"punk dealer","totalTrades":0,"itemsSold":0,
-//    "tradesWithProfit":0,"tradesWithLoss":0,"incidents":0,
-//    "incidentsSolved":0,"loadCount":0,"efficiency":0}
-// Answer: any 2xx status means the submission was accepted; any other status
-// means it was refused. The answer's body is ignored (and read up to 64 KiB).
-// The server is expected to identify players by nickname and to keep what it
-// accepts; the game sends nothing else and stores nothing about the result.
-// Bounds: as the update check (connect timeout 5 s, 15 s in all, at most 3
-// redirects that keep the POST, http/https only, certificates checked).
+// Statistics submission protocol: version 2, shared with the ranking
+// server, is described at the top of server/protocol.h (the document, its
+// checks and the answers). The game sends it to <base>/ranking/submit.
 #pragma once
 
 #include <cstddef>
