@@ -3,9 +3,13 @@
 // online ranking. Everything runs on the calling (user-interface) thread and
 // blocks it for at most the transfer bounds of download.h (about 15 s).
 //
-// Statistics submission protocol: version 2, shared with the ranking
-// server, is described at the top of server/protocol.h (the document, its
-// checks and the answers). The game sends it to <base>/ranking/submit.
+// Statistics submission: protocol version 2, described with the document
+// itself in server/protocol.h (the library the game shares with the ranking
+// server). The game posts the document to <base>/ranking/submit (see
+// serveraddress.h) with the transfer bounds of download.h and reads the
+// server's JSON answer: the player's position, or the reason of a refusal.
+// The ranking key (rankingkey.h) goes with every document; it is never
+// logged.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +17,7 @@
 #include <string_view>
 
 #include "download.h"
+#include "protocol.h"
 #include "gameworld.h"
 #include "rankingkey.h"
 #include "serveraddress.h"
@@ -22,7 +27,7 @@
 namespace tarnwick::net {
 
 // The version this build is; the update check compares the answer with it.
-inline constexpr const char* kGameVersion = "1.0.03";
+inline constexpr const char* kGameVersion = tarnwick::protocol::kGameVersion;
 // The update check's answer, in the working folder; left on disk.
 inline constexpr const char* kUpdateAnswerFile = "tarnwick.tmp";
 // The longest first word of an answer that is looked at.
@@ -66,21 +71,21 @@ std::string ManualAddress();
 
 // ---- Statistics submission -------------------------------------------------
 
-// `text` as a JSON string literal, quotes included. Valid UTF-8 is kept;
-// a byte that does not belong to a valid sequence becomes \ufffd.
-std::string JsonString(std::string_view text);
+// The box text after a submission: `result` says how the transfer ended and
+// `answer` is the server's answer read with protocol::ParseSubmitAnswer.
+//  - 2xx and an accepted answer: the player's position;
+//  - 2xx and an answer that cannot be read: submitted, without a position;
+//  - a refusal the server explained (any status): its reason;
+//  - any other status: the status; no answer at all: why not.
+std::string SubmitResultText(const PostResult& result, const protocol::SubmitAnswer& answer);
 
-// The submission document of the protocol above.
-std::string StatisticsJson(const GameWorld& world);
-
-// The box texts after a submission.
-std::string SubmitResultText(const PostResult& result);
-
-// Posts StatisticsJson(world) to `url` within `limits`, logs the outcome and
-// tells the player: an information box when it was accepted, a warning box
-// with the reason otherwise (standard caption). Returns whether it was
-// accepted.
+// Submits the player's statistics: takes the ranking key from `keyPath`
+// (making it first when there is none; a damaged key file is left alone and
+// nothing is sent), posts the document for the current game day and beat to
+// `url` within `limits`, logs the outcome and tells the player: an
+// information box when it was accepted, a warning box with the reason
+// otherwise (standard caption). Returns whether it was accepted.
 bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& prompter,
-                      const Limits& limits = {});
+                      const Limits& limits = {}, const std::string& keyPath = kRankingKeyFile);
 
 }  // namespace tarnwick::net

@@ -61,7 +61,7 @@ const auto* const kNeedsCluster = ::testing::AddGlobalTestEnvironment(new NeedsC
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, StoreConformance,
                          ::testing::Values(StoreBackend{"PostgreSQL", FreshSchemaUrl}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& p) { return p.param.name; });
 
 std::vector<std::string> Names(const std::vector<RankingRow>& rows) {
   std::vector<std::string> out;
@@ -225,7 +225,9 @@ TEST(PgStore, SeveralServersShareOneDatabase) {
   for (std::size_t k = 0; k < rows.size(); ++k) {
     kept += rows[k].submissions;
     EXPECT_EQ(rows[k].position, static_cast<long long>(k) + 1);
-    if (k > 0) EXPECT_GE(rows[k - 1].score, rows[k].score);
+    if (k > 0) {
+      EXPECT_GE(rows[k - 1].score, rows[k].score);
+    }
     const auto page = check->Player(rows[k].nickname, 1000);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(static_cast<long long>(page->history.size()), rows[k].submissions);
