@@ -156,8 +156,11 @@ std::string HtmlEscape(std::string_view text) {
       ok = (b & 0xC0) == 0x80;
       cp = (cp << 6) | (b & 0x3F);
     }
-    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && !(cp >= 0x80 && cp < 0xA0);
-    if (ok) {
+    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (ok && cp < 0xA0) {  // a C1 control: one replacement for the whole sequence
+      out += "\xEF\xBF\xBD";
+      i += n;
+    } else if (ok) {
       out.append(text.substr(i, n));
       i += n;
     } else {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -304,8 +305,21 @@ void InstallService(httplib::Server& server, Store& store, const ServiceConfig& 
   server.set_keep_alive_timeout(kKeepAliveSeconds);
   server.set_keep_alive_max_count(kKeepAliveRequests);
 
-  server.set_pre_routing_handler([](const Request&, Response&) {
+  server.set_pre_routing_handler([](const Request& req, Response& res) {
     t_started = std::chrono::steady_clock::now();
+    // A body announced past the bound is refused before it is read.
+    if (req.has_header("Content-Length")) {
+      const std::string length = req.get_header_value("Content-Length");
+      const bool tooLong = length.size() > 9 || std::strtoull(length.c_str(), nullptr, 10) > protocol::kMaxSubmissionBytes;
+      if (tooLong) {
+        res.set_header("Connection", "close");
+        if (req.path == "/ranking/submit")
+          SendRefusal(res, 413, "The submission is larger than 4096 bytes.");
+        else
+          SendMessage(res, 413, "Too large", "The request is larger than this server takes.");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.set_logger([&config](const Request& req, const Response& res) {
