@@ -29,3 +29,14 @@ target_include_directories(tarnwick_server_pg_tests PRIVATE ${CMAKE_CURRENT_SOUR
 target_link_libraries(tarnwick_server_pg_tests PRIVATE tarnwick_store PostgreSQL::PostgreSQL GTest::gtest GTest::gtest_main)
 gtest_discover_tests(tarnwick_server_pg_tests DISCOVERY_TIMEOUT 60
   PROPERTIES FIXTURES_REQUIRED pg_cluster ENVIRONMENT "TARNWICK_TEST_PG_URL=${TARNWICK_PG_URL}")
+
+# Two real servers on one database.
+add_executable(tarnwick_server_pg_process_tests pg_process_test.cpp $<TARGET_OBJECTS:tarnwick_test_submission>)
+target_include_directories(tarnwick_server_pg_process_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(tarnwick_server_pg_process_tests PRIVATE
+  TARNWICK_SERVER_BINARY="$<TARGET_FILE:tarnwick-server>")
+target_link_libraries(tarnwick_server_pg_process_tests PRIVATE tarnwick_service PostgreSQL::PostgreSQL
+  GTest::gtest GTest::gtest_main)
+add_dependencies(tarnwick_server_pg_process_tests tarnwick-server)
+gtest_discover_tests(tarnwick_server_pg_process_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES FIXTURES_REQUIRED pg_cluster TIMEOUT 180 ENVIRONMENT "TARNWICK_TEST_PG_URL=${TARNWICK_PG_URL}")

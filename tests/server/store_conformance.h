@@ -1,6 +1,8 @@
 // The storage conformance suite: every back end of the ranking's storage
-// must pass the same tests. A back end joins by instantiating the suite with
-// a StoreBackend whose freshUrl makes a new, empty database each time:
+// must pass the same tests. A back end joins with a test program that links
+// $<TARGET_OBJECTS:tarnwick_store_conformance> (tests/server/CMakeLists.txt)
+// and instantiates the suite with a StoreBackend whose freshUrl makes a new,
+// empty database each time:
 //
 //   INSTANTIATE_TEST_SUITE_P(PostgreSQL, StoreConformance,
 //                            ::testing::Values(StoreBackend{"PostgreSQL", MakeFreshPgDatabase}),
