@@ -43,10 +43,11 @@ th{color:var(--lamp);background:#122038;font-weight:600;white-space:nowrap}
 tbody tr:nth-child(even) td{background:rgba(255,255,255,.025)}
 tbody tr:last-child td{border-bottom:0}
 td.n,th.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
-td.name{overflow-wrap:anywhere;min-width:8em}
+td.name{overflow-wrap:anywhere;min-width:7em}
 td.name a{color:var(--ink);text-decoration:none;font-weight:600}
 td.name a:hover{color:var(--lamp)}
 td.when{white-space:nowrap;color:var(--dim)}
+.short{display:none}
 tr.top td.pos{color:var(--sodium);font-weight:700}
 .rank{white-space:nowrap;color:var(--lamp)}
 .pager{display:flex;justify-content:space-between;gap:12px;margin:14px 0 0}
@@ -54,14 +55,26 @@ tr.top td.pos{color:var(--sodium);font-weight:700}
 .facts div{background:var(--panel);border:1px solid var(--edge);border-radius:8px;padding:10px 14px}
 .facts b{display:block;font-size:22px;color:var(--sodium);font-variant-numeric:tabular-nums}
 .facts span{color:var(--dim);font-size:13px;text-transform:uppercase;letter-spacing:.08em}
+ol.history{list-style:none;margin:0;padding:0}
+ol.history li{background:rgba(20,34,58,.6);border:1px solid var(--edge);border-radius:8px;padding:10px 14px;margin:0 0 8px}
+ol.history .line{display:flex;flex-wrap:wrap;align-items:baseline;gap:4px 16px}
+ol.history .when{color:var(--dim);font-size:14px;min-width:11em}
+ol.history .score{font-size:19px;color:var(--sodium);font-variant-numeric:tabular-nums;min-width:5em}
+ol.history .eff{color:var(--ink)}
+ol.history .details{color:var(--dim);font-size:14px;margin-top:4px}
+ol.history .details span{white-space:nowrap}
+ol.history .details span:not(:last-child)::after{content:"\00a0\00b7"}
 footer{margin-top:40px;padding-top:12px;border-top:1px solid var(--edge);color:var(--dim);font-size:14px}
 @media (max-width:640px){
 .page{padding:0 12px 36px}
 header .brand{font-size:28px}
 h1{font-size:23px}
 table{font-size:14px}
-th,td{padding:7px 6px}
+th,td{padding:7px 5px}
+td.name{min-width:5.5em}
 .wide{display:none}
+.long{display:none}
+.short{display:inline}
 }
 )css";
 
@@ -104,8 +117,8 @@ std::string RankNameOf(long long rank) { return RankName(static_cast<int>(rank) 
 std::string RankingTable(const std::vector<RankingRow>& rows) {
   std::string out =
       "<div class=\"scroll\"><table id=\"ranking\">\n<thead><tr><th class=\"n\">#</th><th>Nickname</th>"
-      "<th>Rank</th><th class=\"n\">Score</th><th class=\"n wide\">Trades</th><th class=\"n\">Efficiency</th>"
-      "<th class=\"wide\">Last submission</th></tr></thead>\n<tbody>\n";
+      "<th>Rank</th><th class=\"n\">Score</th><th class=\"n wide\">Trades</th><th class=\"n\"><span class=\"long\">Efficiency</span>"
+      "<span class=\"short\">Eff.</span></th><th class=\"wide\">Last submission</th></tr></thead>\n<tbody>\n";
   for (const RankingRow& r : rows) {
     out += r.position <= 3 ? "<tr class=\"top\">" : "<tr>";
     out += "<td class=\"n pos\">" + Number(r.position) + "</td>";
@@ -249,30 +262,21 @@ std::string PlayerPageHtml(const PlayerPage& page, long long players) {
   out += "<h2>Submissions</h2>\n";
   if (page.history.size() < static_cast<std::size_t>(r.submissions))
     out += "<p class=\"sub\">The latest " + Number(static_cast<long long>(page.history.size())) + ".</p>\n";
-  out +=
-      "<div class=\"scroll\"><table id=\"history\">\n<thead><tr><th>Submitted</th><th class=\"n\">Game day</th>"
-      "<th class=\"n\">Score</th><th>Rank</th><th class=\"n\">Trades</th><th class=\"n wide\">Won / lost</th>"
-      "<th class=\"n wide\">Items sold</th><th class=\"n wide\">Incidents solved</th><th class=\"n\">Efficiency</th>"
-      "<th class=\"n wide\">Cash</th><th class=\"n wide\">Bank</th><th class=\"n wide\">Debt</th>"
-      "<th class=\"n wide\">Loads</th><th class=\"wide\">Version</th></tr></thead>\n<tbody>\n";
+  out += "<ol class=\"history\" id=\"history\">\n";
   for (const HistoryEntry& e : page.history) {
     const protocol::Submission& s = e.submission;
-    out += "<tr><td class=\"when\">" + HtmlEscape(FormatTime(e.time)) + "</td>";
-    out += "<td class=\"n\">" + Number(s.day) + "</td>";
-    out += "<td class=\"n\">" + Number(s.score) + "</td>";
-    out += "<td class=\"rank\">" + HtmlEscape(s.rankName) + "</td>";
-    out += "<td class=\"n\">" + Number(s.totalTrades) + "</td>";
-    out += "<td class=\"n wide\">" + Number(s.tradesWithProfit) + " / " + Number(s.tradesWithLoss) + "</td>";
-    out += "<td class=\"n wide\">" + Number(s.itemsSold) + "</td>";
-    out += "<td class=\"n wide\">" + Number(s.incidentsSolved) + " of " + Number(s.incidents) + "</td>";
-    out += "<td class=\"n\">" + Number(s.efficiency) + "%</td>";
-    out += "<td class=\"n wide\">$" + Number(s.cash) + "</td>";
-    out += "<td class=\"n wide\">$" + Number(s.bankBalance) + "</td>";
-    out += "<td class=\"n wide\">$" + Number(s.debt) + "</td>";
-    out += "<td class=\"n wide\">" + Number(s.loadCount) + "</td>";
-    out += "<td class=\"wide\">" + HtmlEscape(s.version) + "</td></tr>\n";
+    out += "<li><div class=\"line\"><span class=\"when\">" + HtmlEscape(FormatTime(e.time)) +
+           "</span><b class=\"score\">" + Number(s.score) + "</b><span class=\"rank\">" + HtmlEscape(s.rankName) +
+           "</span><span class=\"eff\">efficiency " + Number(s.efficiency) + "%</span></div>";
+    out += "<div class=\"details\"><span>game day " + Number(s.day) + "</span> <span>" + Number(s.totalTrades) +
+           " trades (" + Number(s.tradesWithProfit) + " won, " + Number(s.tradesWithLoss) + " lost)</span> <span>" +
+           Number(s.itemsSold) + " items sold</span> <span>" + Number(s.incidentsSolved) + " of " +
+           Number(s.incidents) + " incidents solved</span> <span>cash $" + Number(s.cash) + "</span> <span>bank $" +
+           Number(s.bankBalance) + "</span> <span>debt $" + Number(s.debt) + "</span> <span>" +
+           Number(s.loadCount) + (s.loadCount == 1 ? " load" : " loads") + "</span> <span>version " +
+           HtmlEscape(s.version) + "</span></div></li>\n";
   }
-  out += "</tbody></table></div>\n";
+  out += "</ol>\n";
   out += "<p style=\"margin-top:16px\"><a href=\"/ranking?page=" + std::to_string((r.position - 1) / 50 + 1) +
          "\">\u2190 See " + HtmlEscape(r.nickname) + " on the ranking</a></p>\n";
   out += Foot();
