@@ -113,7 +113,7 @@ X() { DISPLAY=$display timeout 10 xdotool "$@" 2>/dev/null; }
 start_server() {
   at "starting tarnwick-server $*"
   : >"$work/server.log"
-  (cd "$work" && exec env TARNWICK_RATE_LIMIT=0 "$server_exe" --listen 127.0.0.1:0 \
+  (cd "$work" && exec "$server_exe" --listen 127.0.0.1:0 \
      --database "sqlite:$work/ranking.db" "$@" 2>>"$work/server.log" >/dev/null) &
   server_pid=$!
   local deadline=$(( $(now_ms) + 15000 ))

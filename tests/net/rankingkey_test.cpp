@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "buildconfig.h"
 #include "rankingkey.h"
 #include "serveraddress.h"
 #include "support.h"
@@ -229,6 +230,26 @@ TEST(ServerAddress, EnvironmentOverridesTheBuildSettingOnlyWhenUsable) {
     EXPECT_NE(problem.find("https://tarnwick.example"), std::string::npos) << problem;
     EXPECT_EQ(problem.find("evil"), std::string::npos) << problem;  // the value itself is not repeated
   }
+}
+
+// The game's own addresses, chosen once per run from the environment: each
+// case runs in a new process of its own.
+TEST(ServerAddressDeathTest, EnvironmentIsReadOnceAndABadValueIsLogged) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [](const char* value, const std::string& base, bool logged) {
+    ::setenv(kServerVariable, value, 1);
+    testing_support::CapturedLog log;
+    const ServerAddresses& a = Addresses();
+    ::setenv(kServerVariable, "http://changed.example", 1);  // read once: no effect now
+    const bool same = &Addresses() == &a && a.base == base && a.submit == base + "/ranking/submit" &&
+                      a.updateCheck == base + "/version.txt";
+    const std::string text = log.Text();
+    const bool said = text.find("[SERVER] TARNWICK_SERVER is not a usable server address") != std::string::npos;
+    std::exit(same && said == logged && text.find("evil") == std::string::npos ? 0 : 1);
+  };
+  EXPECT_EXIT(run("http://127.0.0.1:8080/", "http://127.0.0.1:8080", false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run("ftp://evil.example\x1b[2J", tarnwick::build::serverUrl, true), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run("", tarnwick::build::serverUrl, true), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
