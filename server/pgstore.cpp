@@ -400,7 +400,10 @@ class Result {
 class Connection {
  public:
   explicit Connection(const std::string& url) {
-    conn_ = PQconnectdb(url.c_str());
+    // A connect timeout unless the address sets its own (later values win).
+    const char* const keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char* const values[] = {"10", "tarnwick-server", url.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keywords, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
       const std::string message = conn_ ? Trimmed(PQerrorMessage(conn_)) : "out of memory";
       PQfinish(conn_);
@@ -411,6 +414,15 @@ class Connection {
       PQfinish(conn_);
       conn_ = nullptr;
       throw StoreError("The ranking database (PostgreSQL) does not take UTF-8 text.");
+    }
+    // No request waits for the database without end (a lock held by a
+    // stuck session, a database that stopped answering).
+    try {
+      Exec("SET statement_timeout = '15s'");
+    } catch (const StoreError&) {
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw;
     }
   }
   ~Connection() { PQfinish(conn_); }
@@ -705,6 +717,7 @@ class PgStore final : public Store {
 
   void OpenSchema(Connection& c) {
     Transaction t(c, "BEGIN");
+    c.Exec("SET LOCAL statement_timeout = 0");  // a migration of a large ranking takes its time
     c.Exec(kOpenLock);
     int version = 0;
     const Result exists = c.Query("open_has_version", "SELECT to_regclass('schema_version') IS NOT NULL", {});

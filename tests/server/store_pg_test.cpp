@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -155,6 +156,32 @@ TEST(PgStore, TextsWithNulAreRefusedNotCut) {
   EXPECT_TRUE(store->Search(withNul, 0, 5).empty());
   EXPECT_FALSE(store->Player("\xff\xfe", 5).has_value());
   EXPECT_EQ(store->Player("Bob", 5)->row.score, 500);
+}
+
+// A connection the database dropped (a restart, an administrator) is not
+// handed out again: the call that meets it fails, the next one works.
+TEST(PgStore, ABrokenConnectionIsReplaced) {
+  const std::string name = "victim" + std::to_string(::getpid());
+  auto store = OpenStore(FreshSchemaUrl() + "&application_name=" + name);
+  ASSERT_EQ(store->Submit(MakeSubmission("Kim", 700), std::string(64, 'a'), "a", 1, 0).status,
+            SubmitStatus::Accepted);
+  Exec(BaseUrl(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + name + "'");
+  for (int i = 0; i < 100; ++i) {  // the backends end shortly after
+    PGconn* c = PQconnectdb(BaseUrl().c_str());
+    PGresult* r = PQexec(c, ("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = '" + name + "'").c_str());
+    const bool gone = std::string(PQgetvalue(r, 0, 0)) == "0";
+    PQclear(r);
+    PQfinish(c);
+    if (gone) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  try {
+    store->PlayerCount();
+  } catch (const StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("PostgreSQL"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(store->PlayerCount(), 1);
+  EXPECT_EQ(store->Player("Kim", 5)->row.score, 700);
 }
 
 // Several stores on one database are several servers: they open it at the
