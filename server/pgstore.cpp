@@ -144,81 +144,79 @@ UPDATE schema_version SET version = 2;
 // The bucket arithmetic mirrors BucketRanges() and kBucketLevels in store.h:
 // levels 0, 6, ..., 30; at each level below 30 the buckets strictly between
 // the score's own and the end of its parent bucket, at level 30 every bucket
-// above the score's.
+// above the score's. Everything is PL/pgSQL, whose plans a connection keeps.
 const char* const kFunctions = R"sql(
 CREATE OR REPLACE FUNCTION tarnwick_player_count() RETURNS BIGINT
-LANGUAGE sql STABLE AS $$
-  SELECT COALESCE(SUM(players), 0)::BIGINT FROM score_buckets WHERE level = 30
-$$;
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 30);
+END $$;
 
-CREATE OR REPLACE FUNCTION tarnwick_count_above(p_score BIGINT) RETURNS BIGINT
+-- The position of (score, time, nickname) in the ranking's order (1 + the
+-- players before it) and the number of players, from one read of at most
+-- 6 x 63 bucket rows and the ties of the score in the order index.
+CREATE OR REPLACE FUNCTION tarnwick_standing(p_score BIGINT, p_time BIGINT, p_nickname TEXT,
+                                             OUT o_position BIGINT, OUT o_players BIGINT)
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
-  v_total BIGINT := 0;
-  v_part BIGINT;
-  v_level INTEGER;
+  v_above BIGINT;
+  v_ties BIGINT;
 BEGIN
-  FOR i IN 0..5 LOOP
-    v_level := i * 6;
-    IF v_level < 30 THEN
-      SELECT COALESCE(SUM(b.players), 0) INTO v_part FROM score_buckets b
-        WHERE b.level = v_level AND b.bucket > (p_score >> v_level)
-          AND b.bucket < (((p_score >> (v_level + 6)) + 1) << 6);
-    ELSE
-      SELECT COALESCE(SUM(b.players), 0) INTO v_part FROM score_buckets b
-        WHERE b.level = v_level AND b.bucket > (p_score >> v_level);
-    END IF;
-    v_total := v_total + v_part;
-  END LOOP;
-  RETURN v_total;
+  -- One index range per level (a UNION ALL of plain index scans: a bitmap
+  -- scan over all six would cost more in its set-up than in its reading).
+  SELECT COALESCE(SUM(r.players) FILTER (WHERE r.above), 0), COALESCE(SUM(r.players) FILTER (WHERE r.level = 30), 0)
+    INTO v_above, o_players
+    FROM (
+      SELECT b.level, b.players, true AS above FROM score_buckets b
+        WHERE b.level = 0 AND b.bucket > p_score AND b.bucket < (((p_score >> 6) + 1) << 6)
+      UNION ALL
+      SELECT b.level, b.players, true FROM score_buckets b
+        WHERE b.level = 6 AND b.bucket > (p_score >> 6) AND b.bucket < (((p_score >> 12) + 1) << 6)
+      UNION ALL
+      SELECT b.level, b.players, true FROM score_buckets b
+        WHERE b.level = 12 AND b.bucket > (p_score >> 12) AND b.bucket < (((p_score >> 18) + 1) << 6)
+      UNION ALL
+      SELECT b.level, b.players, true FROM score_buckets b
+        WHERE b.level = 18 AND b.bucket > (p_score >> 18) AND b.bucket < (((p_score >> 24) + 1) << 6)
+      UNION ALL
+      SELECT b.level, b.players, true FROM score_buckets b
+        WHERE b.level = 24 AND b.bucket > (p_score >> 24) AND b.bucket < (((p_score >> 30) + 1) << 6)
+      UNION ALL
+      SELECT b.level, b.players, b.bucket > (p_score >> 30) FROM score_buckets b WHERE b.level = 30
+    ) r;
+  SELECT COUNT(*) INTO v_ties FROM players p
+    WHERE p.best_score = p_score AND (p.best_time, p.nickname) < (p_time, p_nickname COLLATE "C");
+  o_position := v_above + v_ties + 1;
 END $$;
 
--- 1 + the players before (score, time, nickname) in the ranking's order.
 CREATE OR REPLACE FUNCTION tarnwick_position(p_score BIGINT, p_time BIGINT, p_nickname TEXT) RETURNS BIGINT
-LANGUAGE sql STABLE AS $$
-  SELECT tarnwick_count_above(p_score) + 1 +
-    (SELECT COUNT(*) FROM players p
-      WHERE p.best_score = p_score AND (p.best_time, p.nickname) < (p_time, p_nickname COLLATE "C"))
-$$;
-
-CREATE OR REPLACE FUNCTION tarnwick_bucket_add(p_level INTEGER, p_bucket BIGINT, p_delta INTEGER) RETURNS VOID
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  IF p_delta > 0 THEN
-    INSERT INTO score_buckets(level, bucket, players) VALUES(p_level, p_bucket, 1)
-      ON CONFLICT (level, bucket) DO UPDATE SET players = score_buckets.players + 1;
-  ELSE
-    UPDATE score_buckets SET players = players - 1 WHERE level = p_level AND bucket = p_bucket;
-    DELETE FROM score_buckets WHERE level = p_level AND bucket = p_bucket AND players <= 0;
-  END IF;
+  RETURN (SELECT s.o_position FROM tarnwick_standing(p_score, p_time, p_nickname) s);
 END $$;
 
--- Moves one player from score p_from (-1: none) to p_to (-1: none). Rows are
--- touched in ascending (level, bucket) order, so that concurrent moves
--- cannot wait for each other in a circle.
+-- Moves one player from score p_from (-1: none) to p_to (-1: none): -1 in
+-- the old bucket and +1 in the new one at every level where they differ,
+-- in one statement that takes the rows in ascending (level, bucket) order,
+-- so that concurrent moves cannot wait for each other in a circle. Buckets
+-- left empty are deleted (they are already locked by then).
 CREATE OR REPLACE FUNCTION tarnwick_move_buckets(p_from BIGINT, p_to BIGINT) RETURNS VOID
 LANGUAGE plpgsql AS $$
-DECLARE
-  v_level INTEGER;
 BEGIN
-  FOR i IN 0..5 LOOP
-    v_level := i * 6;
-    IF p_from >= 0 AND p_to >= 0 THEN
-      IF (p_from >> v_level) = (p_to >> v_level) THEN
-        CONTINUE;
-      ELSIF (p_to >> v_level) < (p_from >> v_level) THEN
-        PERFORM tarnwick_bucket_add(v_level, p_to >> v_level, 1);
-        PERFORM tarnwick_bucket_add(v_level, p_from >> v_level, -1);
-        CONTINUE;
-      END IF;
-    END IF;
-    IF p_from >= 0 THEN
-      PERFORM tarnwick_bucket_add(v_level, p_from >> v_level, -1);
-    END IF;
-    IF p_to >= 0 THEN
-      PERFORM tarnwick_bucket_add(v_level, p_to >> v_level, 1);
-    END IF;
-  END LOOP;
+  INSERT INTO score_buckets(level, bucket, players)
+    SELECT m.level, m.bucket, m.delta FROM (
+        SELECT l AS level, p_from >> l AS bucket, -1 AS delta FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+          WHERE p_from >= 0 AND (p_to < 0 OR (p_from >> l) <> (p_to >> l))
+        UNION ALL
+        SELECT l, p_to >> l, 1 FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+          WHERE p_to >= 0 AND (p_from < 0 OR (p_from >> l) <> (p_to >> l))
+      ) m
+    ORDER BY m.level, m.bucket
+    ON CONFLICT (level, bucket) DO UPDATE SET players = score_buckets.players + EXCLUDED.players;
+  IF p_from >= 0 THEN
+    DELETE FROM score_buckets b
+      WHERE b.players <= 0 AND (b.level, b.bucket) IN (SELECT l, p_from >> l FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l);
+  END IF;
 END $$;
 
 -- Counts one attempt and answers the attempts of the address in the minute.
@@ -299,8 +297,7 @@ BEGIN
     VALUES(v_id, p_now, p_version, p_score, p_rank, p_total_trades, p_items_sold,
       p_trades_with_profit, p_trades_with_loss, p_incidents, p_incidents_solved, p_load_count, p_efficiency,
       p_cash, p_bank_balance, p_debt, p_day, p_beat);
-  o_position := tarnwick_position(v_best, v_time, p_nickname);
-  o_players := tarnwick_player_count();
+  SELECT s.o_position, s.o_players INTO o_position, o_players FROM tarnwick_standing(v_best, v_time, p_nickname) s;
 END $$;
 
 -- Rows of the ranking after p_offset players: the score of the first row is
@@ -416,9 +413,13 @@ class Connection {
       throw StoreError("The ranking database (PostgreSQL) does not take UTF-8 text.");
     }
     // No request waits for the database without end (a lock held by a
-    // stuck session, a database that stopped answering).
+    // stuck session, a database that stopped answering). Every statement
+    // here is a short index walk whose plan does not depend on its values:
+    // planning it anew for each call (PostgreSQL's choice for the first
+    // calls, and often after) costs more than running it.
     try {
       Exec("SET statement_timeout = '15s'");
+      Exec("SET plan_cache_mode = force_generic_plan");
     } catch (const StoreError&) {
       PQfinish(conn_);
       conn_ = nullptr;
