@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -349,6 +351,12 @@ END $$;
 // The key of the advisory lock held while a server opens the database.
 constexpr const char* kOpenLock = "SELECT pg_advisory_xact_lock(7466091203)";
 
+// The connections one store (one server process) keeps open at most, and
+// how long a call waits for one when all are busy. More connections than
+// this do not make a database server of a few cores faster.
+constexpr int kMaxConnections = 16;
+constexpr std::chrono::seconds kPoolWait{15};
+
 // How often a transaction that lost a deadlock or a serialisation conflict
 // is tried again.
 constexpr int kAttempts = 5;
@@ -517,6 +525,7 @@ class PgStore final : public Store {
     auto c = std::make_unique<Connection>(url_);
     OpenSchema(*c);
     idle_.push_back(std::move(c));
+    open_ = 1;
   }
 
   int SchemaVersion() override {
@@ -670,24 +679,43 @@ class PgStore final : public Store {
 
  private:
   // A connection taken from the pool for one call; it goes back only when
-  // it is still open and outside a transaction.
+  // it is still open and outside a transaction. At most kMaxConnections are
+  // open at once; a caller beyond them waits for one to come back.
   class Lease {
    public:
     explicit Lease(PgStore& store) : store_(store) {
-      {
-        std::lock_guard<std::mutex> lock(store_.poolMutex_);
-        if (!store_.idle_.empty()) {
-          c_ = std::move(store_.idle_.back());
-          store_.idle_.pop_back();
-        }
+      std::unique_lock<std::mutex> lock(store_.poolMutex_);
+      const bool free = store_.poolFree_.wait_for(lock, kPoolWait, [&] {
+        return !store_.idle_.empty() || store_.open_ < kMaxConnections;
+      });
+      if (!free) throw StoreError("The ranking database (PostgreSQL) is busy: no connection came free in time.");
+      if (!store_.idle_.empty()) {
+        c_ = std::move(store_.idle_.back());
+        store_.idle_.pop_back();
+        return;
       }
-      if (!c_) c_ = std::make_unique<Connection>(store_.url_);
+      ++store_.open_;
+      lock.unlock();
+      try {
+        c_ = std::make_unique<Connection>(store_.url_);
+      } catch (...) {
+        lock.lock();
+        --store_.open_;
+        store_.poolFree_.notify_one();
+        throw;
+      }
     }
     ~Lease() {
-      if (!c_->Reusable()) return;  // a broken connection is dropped
       std::lock_guard<std::mutex> lock(store_.poolMutex_);
-      store_.idle_.push_back(std::move(c_));
+      if (c_->Reusable()) {
+        store_.idle_.push_back(std::move(c_));
+      } else {
+        --store_.open_;  // a broken connection is dropped
+      }
+      store_.poolFree_.notify_one();
     }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
     Connection* operator->() { return c_.get(); }
     Connection& operator*() { return *c_; }
 
@@ -753,7 +781,9 @@ class PgStore final : public Store {
 
   const std::string url_;
   std::mutex poolMutex_;
+  std::condition_variable poolFree_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  int open_ = 0;  // connections in idle_ and in leases
 };
 
 }  // namespace

@@ -23,9 +23,9 @@
 // A deadlock or serialisation failure that the database reports anyway is
 // retried (a few times) before it becomes a StoreError.
 //
-// Each calling thread takes a connection from a small pool (one per
-// concurrent caller, kept for reuse); a connection that broke is dropped and
-// the next call opens a new one.
+// Each calling thread takes a connection from a small pool (at most 16
+// open, kept for reuse; a caller beyond them waits, up to 15 s); a
+// connection that broke is dropped and the next call opens a new one.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -51,7 +54,7 @@ CREATE TABLE schema_version(version INTEGER NOT NULL);
 INSERT INTO schema_version(version) VALUES(2);
 CREATE TABLE players(
   id INTEGER PRIMARY KEY,
-  nickname TEXT NOT NULL UNIQUE,
+  nickname TEXT NOT NULL,
   nickname_fold TEXT NOT NULL,
   key_hash TEXT NOT NULL,
   best_score INTEGER NOT NULL,
@@ -61,11 +64,11 @@ CREATE TABLE players(
   best_efficiency INTEGER NOT NULL,
   last_time INTEGER NOT NULL,
   submissions INTEGER NOT NULL);
+CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
 CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
-CREATE INDEX players_fold ON players(nickname_fold, nickname);
 CREATE TABLE submissions(
-  id INTEGER PRIMARY KEY,
   player_id INTEGER NOT NULL REFERENCES players(id),
+  seq INTEGER NOT NULL,
   time INTEGER NOT NULL,
   version TEXT NOT NULL,
   score INTEGER NOT NULL,
@@ -82,44 +85,82 @@ CREATE TABLE submissions(
   bank_balance INTEGER NOT NULL,
   debt INTEGER NOT NULL,
   day INTEGER NOT NULL,
-  beat INTEGER NOT NULL);
-CREATE INDEX submissions_player ON submissions(player_id, id);
+  beat INTEGER NOT NULL,
+  PRIMARY KEY(player_id, seq)) WITHOUT ROWID;
 CREATE TABLE score_buckets(
   level INTEGER NOT NULL,
   bucket INTEGER NOT NULL,
   players INTEGER NOT NULL,
   PRIMARY KEY(level, bucket)) WITHOUT ROWID;
 CREATE TABLE rate_limits(
-  address TEXT NOT NULL,
   minute INTEGER NOT NULL,
+  address TEXT NOT NULL,
   attempts INTEGER NOT NULL,
-  PRIMARY KEY(address, minute)) WITHOUT ROWID;
-CREATE INDEX rate_limits_minute ON rate_limits(minute);
+  PRIMARY KEY(minute, address)) WITHOUT ROWID;
 )sql";
 
 // Version 1 to 2, inside the opening transaction.
+// Version 1 to 2, inside the opening transaction: the tables are rebuilt
+// in the new layout (players found by folded and exact nickname in one
+// index, submissions clustered by player, rate rows by minute).
 const char* const kMigrateV1ToV2 = R"sql(
-ALTER TABLE players ADD COLUMN nickname_fold TEXT NOT NULL DEFAULT '';
-ALTER TABLE players ADD COLUMN best_rank INTEGER NOT NULL DEFAULT 1;
-ALTER TABLE players ADD COLUMN best_total_trades INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE players ADD COLUMN best_efficiency INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE players ADD COLUMN submissions INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE submissions ADD COLUMN version TEXT NOT NULL DEFAULT '1.0.03';
-ALTER TABLE submissions ADD COLUMN cash INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE submissions ADD COLUMN bank_balance INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE submissions ADD COLUMN debt INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE submissions ADD COLUMN day INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE submissions ADD COLUMN beat INTEGER NOT NULL DEFAULT 0;
-UPDATE players SET nickname_fold = lower(nickname);
-UPDATE players SET
-  submissions = (SELECT COUNT(*) FROM submissions s WHERE s.player_id = players.id),
-  best_rank = COALESCE((SELECT s.rank FROM submissions s WHERE s.player_id = players.id
-                          AND s.score = players.best_score ORDER BY s.id LIMIT 1), 1),
-  best_total_trades = COALESCE((SELECT s.total_trades FROM submissions s WHERE s.player_id = players.id
-                          AND s.score = players.best_score ORDER BY s.id LIMIT 1), 0),
-  best_efficiency = COALESCE((SELECT s.efficiency FROM submissions s WHERE s.player_id = players.id
-                          AND s.score = players.best_score ORDER BY s.id LIMIT 1), 0);
-CREATE INDEX players_fold ON players(nickname_fold, nickname);
+CREATE TABLE players_new(
+  id INTEGER PRIMARY KEY,
+  nickname TEXT NOT NULL,
+  nickname_fold TEXT NOT NULL,
+  key_hash TEXT NOT NULL,
+  best_score INTEGER NOT NULL,
+  best_time INTEGER NOT NULL,
+  best_rank INTEGER NOT NULL,
+  best_total_trades INTEGER NOT NULL,
+  best_efficiency INTEGER NOT NULL,
+  last_time INTEGER NOT NULL,
+  submissions INTEGER NOT NULL);
+INSERT INTO players_new(id, nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
+                        best_total_trades, best_efficiency, last_time, submissions)
+SELECT p.id, p.nickname, lower(p.nickname), p.key_hash, p.best_score, p.best_time,
+  COALESCE((SELECT s.rank FROM submissions s WHERE s.player_id = p.id AND s.score = p.best_score
+            ORDER BY s.id LIMIT 1), 1),
+  COALESCE((SELECT s.total_trades FROM submissions s WHERE s.player_id = p.id AND s.score = p.best_score
+            ORDER BY s.id LIMIT 1), 0),
+  COALESCE((SELECT s.efficiency FROM submissions s WHERE s.player_id = p.id AND s.score = p.best_score
+            ORDER BY s.id LIMIT 1), 0),
+  p.last_time,
+  (SELECT COUNT(*) FROM submissions s WHERE s.player_id = p.id)
+FROM players p;
+CREATE TABLE submissions_new(
+  player_id INTEGER NOT NULL REFERENCES players_new(id),
+  seq INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  version TEXT NOT NULL,
+  score INTEGER NOT NULL,
+  rank INTEGER NOT NULL,
+  total_trades INTEGER NOT NULL,
+  items_sold INTEGER NOT NULL,
+  trades_with_profit INTEGER NOT NULL,
+  trades_with_loss INTEGER NOT NULL,
+  incidents INTEGER NOT NULL,
+  incidents_solved INTEGER NOT NULL,
+  load_count INTEGER NOT NULL,
+  efficiency INTEGER NOT NULL,
+  cash INTEGER NOT NULL,
+  bank_balance INTEGER NOT NULL,
+  debt INTEGER NOT NULL,
+  day INTEGER NOT NULL,
+  beat INTEGER NOT NULL,
+  PRIMARY KEY(player_id, seq)) WITHOUT ROWID;
+INSERT INTO submissions_new
+SELECT player_id, ROW_NUMBER() OVER (PARTITION BY player_id ORDER BY id), time, '1.0.03', score, rank,
+  total_trades, items_sold, trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count,
+  efficiency, 0, 0, 0, 0, 0
+FROM submissions;
+DROP TABLE submissions;
+DROP TABLE players;
+DROP TABLE rate_limits;
+ALTER TABLE players_new RENAME TO players;
+ALTER TABLE submissions_new RENAME TO submissions;
+CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
+CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
 CREATE TABLE score_buckets(
   level INTEGER NOT NULL,
   bucket INTEGER NOT NULL,
@@ -131,7 +172,11 @@ INSERT INTO score_buckets(level, bucket, players) SELECT 12, best_score >> 12, C
 INSERT INTO score_buckets(level, bucket, players) SELECT 18, best_score >> 18, COUNT(*) FROM players GROUP BY 2;
 INSERT INTO score_buckets(level, bucket, players) SELECT 24, best_score >> 24, COUNT(*) FROM players GROUP BY 2;
 INSERT INTO score_buckets(level, bucket, players) SELECT 30, best_score >> 30, COUNT(*) FROM players GROUP BY 2;
-CREATE INDEX rate_limits_minute ON rate_limits(minute);
+CREATE TABLE rate_limits(
+  minute INTEGER NOT NULL,
+  address TEXT NOT NULL,
+  attempts INTEGER NOT NULL,
+  PRIMARY KEY(minute, address)) WITHOUT ROWID;
 UPDATE schema_version SET version = 2;
 )sql";
 
@@ -187,7 +232,7 @@ class Statement {
 
 class Connection {
  public:
-  explicit Connection(const std::string& path) {
+  explicit Connection(const std::string& path, bool writer = false) {
     const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -200,6 +245,13 @@ class Connection {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
+    // Reads through a memory map (no system call per page); the writer keeps
+    // a large cache of the trees it changes and checkpoints less often.
+    Exec("PRAGMA mmap_size=4294967296");
+    if (writer) {
+      Exec("PRAGMA cache_size=-131072");
+      Exec("PRAGMA wal_autocheckpoint=10000");
+    }
   }
   ~Connection() {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -291,89 +343,23 @@ class SqliteStore final : public Store {
   }
 
   long long NoteAttempt(const std::string& address, long long nowMs) override {
-    Lease c(*this);
-    std::lock_guard<std::mutex> writer(writeMutex_);
-    Transaction t(*c, true);
-    const long long attempts = CountAttempt(*c, address, nowMs);
-    t.Commit();
-    return attempts;
+    Write w;
+    w.address = &address;
+    w.nowMs = nowMs;
+    RunWrite(w);
+    return w.attempts;
   }
 
   SubmitResult Submit(const protocol::Submission& s, const std::string& keyHash, const std::string& address,
                       long long nowMs, long long rateLimit) override {
-    Lease c(*this);
-    std::lock_guard<std::mutex> writer(writeMutex_);
-    Transaction t(*c, true);
-    SubmitResult result;
-    const long long attempts = CountAttempt(*c, address, nowMs);
-    if (rateLimit > 0 && attempts > rateLimit) {
-      t.Commit();
-      result.status = SubmitStatus::RateLimited;
-      return result;
-    }
-
-    long long playerId = 0, bestScore = 0, bestTime = 0;
-    {
-      auto st = c->Prepare("SELECT id, key_hash, best_score, best_time FROM players WHERE nickname = ?1");
-      st.Bind(1, s.nickname);
-      if (st.Step()) {
-        if (st.Text(1) != keyHash) {
-          result.status = SubmitStatus::NicknameTaken;
-        } else {
-          playerId = st.Int(0);
-          bestScore = st.Int(2);
-          bestTime = st.Int(3);
-        }
-      }
-    }
-    if (result.status == SubmitStatus::NicknameTaken) {
-      t.Commit();  // the attempt still counts
-      return result;
-    }
-    if (playerId == 0) {
-      auto st = c->Prepare(
-          "INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank, "
-          "best_total_trades, best_efficiency, last_time, submissions) "
-          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?5, 1) RETURNING id");
-      st.Bind(1, s.nickname).Bind(2, FoldNickname(s.nickname)).Bind(3, keyHash).Bind(4, s.score).Bind(5, nowMs);
-      st.Bind(6, s.rank).Bind(7, s.totalTrades).Bind(8, s.efficiency);
-      if (!st.Step()) throw StoreError("The ranking database did not create the player.");
-      playerId = st.Int(0);
-      st.Run();
-      MoveBuckets(*c, -1, s.score);
-      bestScore = s.score;
-      bestTime = nowMs;
-    } else if (s.score > bestScore) {
-      auto st = c->Prepare(
-          "UPDATE players SET best_score = ?2, best_time = ?3, best_rank = ?4, best_total_trades = ?5, "
-          "best_efficiency = ?6, last_time = ?3, submissions = submissions + 1 WHERE id = ?1");
-      st.Bind(1, playerId).Bind(2, s.score).Bind(3, nowMs).Bind(4, s.rank).Bind(5, s.totalTrades);
-      st.Bind(6, s.efficiency);
-      st.Run();
-      MoveBuckets(*c, bestScore, s.score);
-      bestScore = s.score;
-      bestTime = nowMs;
-    } else {
-      auto st = c->Prepare("UPDATE players SET last_time = ?2, submissions = submissions + 1 WHERE id = ?1");
-      st.Bind(1, playerId).Bind(2, nowMs);
-      st.Run();
-    }
-    {
-      auto st = c->Prepare(
-          "INSERT INTO submissions(player_id, time, version, score, rank, total_trades, items_sold, "
-          "trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count, efficiency, cash, "
-          "bank_balance, debt, day, beat) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-          "?15, ?16, ?17, ?18)");
-      st.Bind(1, playerId).Bind(2, nowMs).Bind(3, s.version).Bind(4, s.score).Bind(5, s.rank);
-      st.Bind(6, s.totalTrades).Bind(7, s.itemsSold).Bind(8, s.tradesWithProfit).Bind(9, s.tradesWithLoss);
-      st.Bind(10, s.incidents).Bind(11, s.incidentsSolved).Bind(12, s.loadCount).Bind(13, s.efficiency);
-      st.Bind(14, s.cash).Bind(15, s.bankBalance).Bind(16, s.debt).Bind(17, s.day).Bind(18, s.beat);
-      st.Run();
-    }
-    result.position = Position(*c, bestScore, bestTime, s.nickname);
-    result.players = Count(*c);
-    t.Commit();
-    return result;
+    Write w;
+    w.submission = &s;
+    w.keyHash = &keyHash;
+    w.address = &address;
+    w.nowMs = nowMs;
+    w.rateLimit = rateLimit;
+    RunWrite(w);
+    return w.result;
   }
 
   long long PlayerCount() override {
@@ -428,8 +414,8 @@ class SqliteStore final : public Store {
     {
       auto st = c->Prepare(
           "SELECT id, nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
-          "submissions FROM players WHERE nickname = ?1");
-      st.Bind(1, nickname);
+          "submissions FROM players WHERE nickname_fold = ?1 AND nickname = ?2");
+      st.Bind(1, FoldNickname(nickname)).Bind(2, nickname);
       if (!st.Step()) return std::nullopt;
       id = st.Int(0);
       page.row = ReadRow(st, 1);
@@ -439,7 +425,7 @@ class SqliteStore final : public Store {
       auto st = c->Prepare(
           "SELECT time, version, score, rank, total_trades, items_sold, trades_with_profit, trades_with_loss, "
           "incidents, incidents_solved, load_count, efficiency, cash, bank_balance, debt, day, beat "
-          "FROM submissions WHERE player_id = ?1 ORDER BY id DESC LIMIT ?2");
+          "FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
       st.Bind(1, id).Bind(2, historyLimit);
       while (st.Step()) {
         HistoryEntry e;
@@ -497,6 +483,148 @@ class SqliteStore final : public Store {
     std::unique_ptr<Connection> c_;
   };
 
+  // One write waiting for the group commit: a submission, or an attempt
+  // alone (NoteAttempt) when submission is null.
+  struct Write {
+    const protocol::Submission* submission = nullptr;
+    const std::string* keyHash = nullptr;
+    const std::string* address = nullptr;
+    long long nowMs = 0;
+    long long rateLimit = 0;
+    SubmitResult result;
+    long long attempts = 0;
+    std::exception_ptr error;
+    bool done = false;
+  };
+
+  // Group commit: the first caller that finds no writer at work becomes the
+  // writer, takes every write queued so far, runs them in one transaction
+  // (each in its own savepoint, so a failing one takes nothing else with it)
+  // and wakes the others. Under load many submissions share one commit and
+  // the pages they touch; alone, a write commits at once.
+  void RunWrite(Write& w) {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    queue_.push_back(&w);
+    while (!w.done) {
+      if (writerBusy_) {
+        queueDone_.wait(lock);
+        continue;
+      }
+      writerBusy_ = true;
+      std::vector<Write*> batch;
+      while (!queue_.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+      }
+      lock.unlock();
+      RunBatch(batch);
+      lock.lock();
+      for (Write* b : batch) b->done = true;
+      writerBusy_ = false;
+      queueDone_.notify_all();
+    }
+    if (w.error) std::rethrow_exception(w.error);
+  }
+
+  void RunBatch(const std::vector<Write*>& batch) {
+    try {
+      if (!writer_) writer_ = std::make_unique<Connection>(path_, /*writer=*/true);
+      Connection& c = *writer_;
+      Transaction t(c, true);
+      for (Write* w : batch) {
+        c.Prepare("SAVEPOINT one").Run();
+        try {
+          if (w->submission)
+            w->result = ApplySubmit(c, *w->submission, *w->keyHash, *w->address, w->nowMs, w->rateLimit);
+          else
+            w->attempts = CountAttempt(c, *w->address, w->nowMs);
+          c.Prepare("RELEASE one").Run();
+        } catch (...) {
+          w->error = std::current_exception();
+          c.Exec("ROLLBACK TO one");
+          c.Exec("RELEASE one");
+        }
+      }
+      t.Commit();
+    } catch (...) {
+      writer_.reset();  // a connection in an unknown state is not kept
+      for (Write* w : batch)
+        if (!w->error) w->error = std::current_exception();
+    }
+  }
+
+  static SubmitResult ApplySubmit(Connection& c, const protocol::Submission& s, const std::string& keyHash,
+                                  const std::string& address, long long nowMs, long long rateLimit) {
+    SubmitResult result;
+    const long long attempts = CountAttempt(c, address, nowMs);
+    if (rateLimit > 0 && attempts > rateLimit) {
+      result.status = SubmitStatus::RateLimited;
+      return result;
+    }
+
+    long long playerId = 0, bestScore = 0, bestTime = 0, seq = 1;
+    {
+      auto st = c.Prepare(
+          "SELECT id, key_hash, best_score, best_time, submissions FROM players "
+          "WHERE nickname_fold = ?1 AND nickname = ?2");
+      st.Bind(1, FoldNickname(s.nickname)).Bind(2, s.nickname);
+      if (st.Step()) {
+        if (st.Text(1) != keyHash) {
+          result.status = SubmitStatus::NicknameTaken;
+        } else {
+          playerId = st.Int(0);
+          bestScore = st.Int(2);
+          bestTime = st.Int(3);
+          seq = st.Int(4) + 1;
+        }
+      }
+    }
+    if (result.status == SubmitStatus::NicknameTaken) return result;  // the attempt still counts
+    if (playerId == 0) {
+      auto st = c.Prepare(
+          "INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank, "
+          "best_total_trades, best_efficiency, last_time, submissions) "
+          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?5, 1) RETURNING id");
+      st.Bind(1, s.nickname).Bind(2, FoldNickname(s.nickname)).Bind(3, keyHash).Bind(4, s.score).Bind(5, nowMs);
+      st.Bind(6, s.rank).Bind(7, s.totalTrades).Bind(8, s.efficiency);
+      if (!st.Step()) throw StoreError("The ranking database did not create the player.");
+      playerId = st.Int(0);
+      st.Run();
+      MoveBuckets(c, -1, s.score);
+      bestScore = s.score;
+      bestTime = nowMs;
+    } else if (s.score > bestScore) {
+      auto st = c.Prepare(
+          "UPDATE players SET best_score = ?2, best_time = ?3, best_rank = ?4, best_total_trades = ?5, "
+          "best_efficiency = ?6, last_time = ?3, submissions = submissions + 1 WHERE id = ?1");
+      st.Bind(1, playerId).Bind(2, s.score).Bind(3, nowMs).Bind(4, s.rank).Bind(5, s.totalTrades);
+      st.Bind(6, s.efficiency);
+      st.Run();
+      MoveBuckets(c, bestScore, s.score);
+      bestScore = s.score;
+      bestTime = nowMs;
+    } else {
+      auto st = c.Prepare("UPDATE players SET last_time = ?2, submissions = submissions + 1 WHERE id = ?1");
+      st.Bind(1, playerId).Bind(2, nowMs);
+      st.Run();
+    }
+    {
+      auto st = c.Prepare(
+          "INSERT INTO submissions(player_id, time, version, score, rank, total_trades, items_sold, "
+          "trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count, efficiency, cash, "
+          "bank_balance, debt, day, beat, seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+          "?15, ?16, ?17, ?18, ?19)");
+      st.Bind(1, playerId).Bind(2, nowMs).Bind(3, s.version).Bind(4, s.score).Bind(5, s.rank);
+      st.Bind(6, s.totalTrades).Bind(7, s.itemsSold).Bind(8, s.tradesWithProfit).Bind(9, s.tradesWithLoss);
+      st.Bind(10, s.incidents).Bind(11, s.incidentsSolved).Bind(12, s.loadCount).Bind(13, s.efficiency);
+      st.Bind(14, s.cash).Bind(15, s.bankBalance).Bind(16, s.debt).Bind(17, s.day).Bind(18, s.beat).Bind(19, seq);
+      st.Run();
+    }
+    result.position = Position(c, bestScore, bestTime, s.nickname);
+    result.players = Count(c);
+    return result;
+  }
+
   void OpenSchema(Connection& c) {
     Transaction t(c, true);
     int version = 0;
@@ -542,7 +670,7 @@ class SqliteStore final : public Store {
     }
     auto st = c.Prepare(
         "INSERT INTO rate_limits(address, minute, attempts) VALUES(?1, ?2, 1) "
-        "ON CONFLICT(address, minute) DO UPDATE SET attempts = attempts + 1 RETURNING attempts");
+        "ON CONFLICT(minute, address) DO UPDATE SET attempts = attempts + 1 RETURNING attempts");
     st.Bind(1, address).Bind(2, minute);
     if (!st.Step()) throw StoreError("The ranking database did not count the attempt.");
     const long long attempts = st.Int(0);
@@ -637,7 +765,12 @@ class SqliteStore final : public Store {
   const std::string path_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
-  std::mutex writeMutex_;
+  static constexpr std::size_t kMaxBatch = 256;
+  std::mutex queueMutex_;
+  std::condition_variable queueDone_;
+  std::deque<Write*> queue_;
+  bool writerBusy_ = false;
+  std::unique_ptr<Connection> writer_;  // used by the writer of the moment only
 };
 
 }  // namespace

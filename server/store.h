@@ -16,10 +16,12 @@
 //
 // Times are milliseconds since 1970-01-01 UTC, handed in by the caller.
 //
-// Schema (version 2; the SQLite and PostgreSQL texts differ only in types):
+// Schema (version 2). The tables and what they mean are the same for every
+// back end; the physical layout (keys, clustering, types) is the back end's
+// own. SQLite's:
 //   schema_version(version INTEGER NOT NULL)          -- exactly one row
 //   players(id INTEGER PRIMARY KEY,
-//           nickname TEXT NOT NULL UNIQUE,            -- bytewise
+//           nickname TEXT NOT NULL,                   -- bytewise
 //           nickname_fold TEXT NOT NULL,              -- FoldNickname(nickname)
 //           key_hash TEXT NOT NULL,                   -- 64 lowercase hex, SHA-256 of the key
 //           best_score INTEGER NOT NULL, best_time INTEGER NOT NULL,
@@ -27,14 +29,17 @@
 //           best_total_trades INTEGER NOT NULL, best_efficiency INTEGER NOT NULL,
 //           last_time INTEGER NOT NULL,               -- latest accepted submission
 //           submissions INTEGER NOT NULL)             -- accepted submissions
+//     UNIQUE INDEX players_name ON players(nickname_fold, nickname)
+//       (one index serves the exact look-up, fold = ? AND nickname = ?, the
+//       uniqueness of nicknames and the prefix search)
 //     INDEX players_order ON players(best_score DESC, best_time, nickname)
-//     INDEX players_fold ON players(nickname_fold, nickname)
-//   submissions(id INTEGER PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players,
+//   submissions(player_id INTEGER NOT NULL REFERENCES players,
+//           seq INTEGER NOT NULL,                     -- 1, 2, ... per player
 //           time INTEGER NOT NULL, version TEXT NOT NULL, score, rank, total_trades,
 //           items_sold, trades_with_profit, trades_with_loss, incidents,
 //           incidents_solved, load_count, efficiency, cash, bank_balance, debt,
-//           day, beat INTEGER NOT NULL)
-//     INDEX submissions_player ON submissions(player_id, id)
+//           day, beat INTEGER NOT NULL,
+//           PRIMARY KEY(player_id, seq))              -- clustered: WITHOUT ROWID
 //   score_buckets(level INTEGER, bucket INTEGER, players INTEGER NOT NULL,
 //           PRIMARY KEY(level, bucket))
 //     How many players have a best score in each bucket, kept in the same
@@ -46,21 +51,23 @@
 //     S>>30. Ties with score S come from players_order (best_score = S and
 //     (best_time, nickname) < the player's). Rows whose count drops to 0 are
 //     deleted. The number of players is the sum of level 30 (two rows).
-//     See BucketRanges() below, which both back ends use.
-//   rate_limits(address TEXT, minute INTEGER, attempts INTEGER NOT NULL,
-//           PRIMARY KEY(address, minute))
-//     INDEX rate_limits_minute ON rate_limits(minute)
-//     One row per address and minute (time / 60000) that saw a submission
+//     See BucketRanges() below, which both back ends use. The same buckets,
+//     walked from the top level down, find the score at any offset, so a
+//     deep page of the ranking costs no more than the first.
+//   rate_limits(minute INTEGER, address TEXT, attempts INTEGER NOT NULL,
+//           PRIMARY KEY(minute, address))
+//     One row per minute (time / 60000) and address that saw a submission
 //     attempt; rows older than the previous minute are deleted by the next
 //     attempt.
 //
-// Schema version 1 (the first release) had players without nickname_fold,
-// without best_rank/best_total_trades/best_efficiency/submissions, no
-// score_buckets, and submissions without version/cash/bank_balance/debt/
-// day/beat. Opening it migrates it to version 2 in one transaction: the new
-// columns are added (old submissions get 0 and version "1.0.03"), the best
-// figures are copied from each player's best submission, and the buckets are
-// built from players.
+// Schema version 1 (the first release) had players(id, nickname UNIQUE,
+// key_hash, best_score, best_time, last_time), submissions with a rowid and
+// without version/cash/bank_balance/debt/day/beat, rate_limits keyed by
+// (address, minute), and no score_buckets. Opening it migrates it to
+// version 2 in one transaction: the new columns are filled (old submissions
+// get 0 and version "1.0.03"), the best figures are copied from each
+// player's first submission of their best score, and the buckets are built
+// from players.
 #pragma once
 
 #include <memory>

@@ -184,6 +184,39 @@ TEST(PgStore, ABrokenConnectionIsReplaced) {
   EXPECT_EQ(store->Player("Kim", 5)->row.score, 700);
 }
 
+// A server has many more worker threads than the database has cores: the
+// store keeps a bounded pool, and callers beyond it wait instead of failing.
+TEST(PgStore, ManyCallersShareABoundedPool) {
+  const std::string name = "pool" + std::to_string(::getpid());
+  auto store = OpenStore(FreshSchemaUrl() + "&application_name=" + name);
+  constexpr int kCallers = 48, kEach = 5;
+  std::atomic<int> accepted{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kCallers; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        try {
+          const auto r = store->Submit(MakeSubmission("c" + std::to_string(t), 100 + i), std::string(64, 'a'),
+                                       "10.2.0." + std::to_string(t), 1'000 + i, 0);
+          accepted += r.status == SubmitStatus::Accepted;
+        } catch (const StoreError& e) {
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(accepted.load(), kCallers * kEach);
+  EXPECT_EQ(store->PlayerCount(), kCallers);
+  PGconn* c = PQconnectdb(BaseUrl().c_str());
+  PGresult* r = PQexec(c, ("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = '" + name + "'").c_str());
+  const int open = std::atoi(PQgetvalue(r, 0, 0));
+  PQclear(r);
+  PQfinish(c);
+  EXPECT_GE(open, 1);
+  EXPECT_LE(open, 16);
+}
+
 // Several stores on one database are several servers: they open it at the
 // same moment, race for the same new nicknames and submit for the same
 // players, and the database ends up as if one had done it all in turn.
