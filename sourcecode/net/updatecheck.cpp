@@ -7,7 +7,6 @@
 #include "economy.h"
 #include "log.h"
 #include "serveraddress.h"
-#include "standing.h"
 
 static CLog g_log;
 
@@ -98,7 +97,6 @@ std::string ManualAddress() {
 }
 
 // ---- Statistics submission -------------------------------------------------
-
 
 std::string SubmitResultText(const PostResult& result, const protocol::SubmitAnswer& answer) {
   const bool answered = result.outcome == PostOutcome::Accepted || result.outcome == PostOutcome::HttpStatus;
