@@ -249,8 +249,10 @@ class Connection {
     // a large cache of the trees it changes and checkpoints less often.
     Exec("PRAGMA mmap_size=4294967296");
     if (writer) {
-      Exec("PRAGMA cache_size=-131072");
+      Exec("PRAGMA cache_size=-16384");  // 16 MiB
       Exec("PRAGMA wal_autocheckpoint=10000");
+    } else {
+      Exec("PRAGMA cache_size=-1024");  // 1 MiB: pages come from the map
     }
   }
   ~Connection() {
@@ -396,11 +398,19 @@ class SqliteStore final : public Store {
     const std::string upper = PrefixUpperBound(fold);
     Lease c(*this);
     Transaction t(*c, false);
-    auto st = c->Prepare(
-        "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
-        "submissions FROM players WHERE nickname_fold >= ?1 AND (?2 = '' OR nickname_fold < ?2) "
-        "ORDER BY nickname_fold, nickname LIMIT ?3 OFFSET ?4");
-    st.Bind(1, fold).Bind(2, upper).Bind(3, limit).Bind(4, offset);
+    // Two statements, so that the index range has both ends whenever there
+    // is an upper bound (an OR in the condition would walk to the end of
+    // the index when fewer than `limit` players match).
+    auto st = upper.empty() ? c->Prepare(
+                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
+                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
+                                  "ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3")
+                            : c->Prepare(
+                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
+                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
+                                  "AND nickname_fold < ?4 ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3");
+    st.Bind(1, fold).Bind(2, limit).Bind(3, offset);
+    if (!upper.empty()) st.Bind(4, upper);
     while (st.Step()) rows.push_back(ReadRow(st, 0));
     for (RankingRow& r : rows) r.position = Position(*c, r.score, r.bestTime, r.nickname);
     return rows;
