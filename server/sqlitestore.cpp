@@ -674,7 +674,11 @@ class SqliteStore final : public Store {
   static long long CountAttempt(Connection& c, const std::string& address, long long nowMs) {
     const long long minute = nowMs / 60000;
     {
-      auto st = c.Prepare("DELETE FROM rate_limits WHERE minute < ?1");
+      // At most 64 old rows per attempt: the rows of a busy minute go away
+      // over the next ones instead of all in one transaction.
+      auto st = c.Prepare(
+          "DELETE FROM rate_limits WHERE (minute, address) IN "
+          "(SELECT minute, address FROM rate_limits WHERE minute < ?1 LIMIT 64)");
       st.Bind(1, minute - 1);
       st.Run();
     }
@@ -785,6 +789,12 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path) { return std::make_unique<SqliteStore>(path); }
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+  // No global memory statistics: they take a process-wide mutex on every
+  // allocation. Only possible before SQLite starts; later calls change nothing.
+  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)configured;
+  return std::make_unique<SqliteStore>(path);
+}
 
 }  // namespace tarnwick::server
