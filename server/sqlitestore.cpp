@@ -249,8 +249,10 @@ class Connection {
     // a large cache of the trees it changes and checkpoints less often.
     Exec("PRAGMA mmap_size=4294967296");
     if (writer) {
-      Exec("PRAGMA cache_size=-131072");
+      Exec("PRAGMA cache_size=-16384");  // 16 MiB
       Exec("PRAGMA wal_autocheckpoint=10000");
+    } else {
+      Exec("PRAGMA cache_size=-1024");  // 1 MiB: pages come from the map
     }
   }
   ~Connection() {
@@ -396,11 +398,19 @@ class SqliteStore final : public Store {
     const std::string upper = PrefixUpperBound(fold);
     Lease c(*this);
     Transaction t(*c, false);
-    auto st = c->Prepare(
-        "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
-        "submissions FROM players WHERE nickname_fold >= ?1 AND (?2 = '' OR nickname_fold < ?2) "
-        "ORDER BY nickname_fold, nickname LIMIT ?3 OFFSET ?4");
-    st.Bind(1, fold).Bind(2, upper).Bind(3, limit).Bind(4, offset);
+    // Two statements, so that the index range has both ends whenever there
+    // is an upper bound (an OR in the condition would walk to the end of
+    // the index when fewer than `limit` players match).
+    auto st = upper.empty() ? c->Prepare(
+                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
+                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
+                                  "ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3")
+                            : c->Prepare(
+                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
+                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
+                                  "AND nickname_fold < ?4 ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3");
+    st.Bind(1, fold).Bind(2, limit).Bind(3, offset);
+    if (!upper.empty()) st.Bind(4, upper);
     while (st.Step()) rows.push_back(ReadRow(st, 0));
     for (RankingRow& r : rows) r.position = Position(*c, r.score, r.bestTime, r.nickname);
     return rows;
@@ -664,7 +674,11 @@ class SqliteStore final : public Store {
   static long long CountAttempt(Connection& c, const std::string& address, long long nowMs) {
     const long long minute = nowMs / 60000;
     {
-      auto st = c.Prepare("DELETE FROM rate_limits WHERE minute < ?1");
+      // At most 64 old rows per attempt: the rows of a busy minute go away
+      // over the next ones instead of all in one transaction.
+      auto st = c.Prepare(
+          "DELETE FROM rate_limits WHERE (minute, address) IN "
+          "(SELECT minute, address FROM rate_limits WHERE minute < ?1 LIMIT 64)");
       st.Bind(1, minute - 1);
       st.Run();
     }
@@ -775,6 +789,12 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path) { return std::make_unique<SqliteStore>(path); }
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+  // No global memory statistics: they take a process-wide mutex on every
+  // allocation. Only possible before SQLite starts; later calls change nothing.
+  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)configured;
+  return std::make_unique<SqliteStore>(path);
+}
 
 }  // namespace tarnwick::server

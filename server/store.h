@@ -57,8 +57,8 @@
 //   rate_limits(minute INTEGER, address TEXT, attempts INTEGER NOT NULL,
 //           PRIMARY KEY(minute, address))
 //     One row per minute (time / 60000) and address that saw a submission
-//     attempt; rows older than the previous minute are deleted by the next
-//     attempt.
+//     attempt; each attempt deletes up to 64 rows older than the previous
+//     minute (so a busy minute is cleared over the following ones).
 //
 // Schema version 1 (the first release) had players(id, nickname UNIQUE,
 // key_hash, best_score, best_time, last_time), submissions with a rowid and
@@ -143,7 +143,7 @@ class Store {
 
   // Counts one submission attempt from `address` in the minute of `nowMs`
   // and returns the attempts from that address in that minute, this one
-  // included. Deletes rate rows older than the previous minute.
+  // included. Deletes some rate rows older than the previous minute.
   virtual long long NoteAttempt(const std::string& address, long long nowMs) = 0;
 
   // One transaction:
