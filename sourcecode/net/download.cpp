@@ -106,22 +106,19 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* u
   return total;
 }
 
-// A POST's answer body: counted and dropped, cut at the cap.
-struct DiscardSink {
+// A POST's answer body: kept up to the cap; a longer one ends the transfer.
+struct BodySink {
   std::size_t cap = kMaxBodyBytes;
-  std::size_t received = 0;
+  std::string body;
 };
 
-std::size_t Discard(char*, std::size_t size, std::size_t count, void* user) {
-  auto* sink = static_cast<DiscardSink*>(user);
+std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<BodySink*>(user);
   const std::size_t total = size * count;
-  if (total > sink->cap - sink->received) {
-    const std::size_t taken = sink->cap - sink->received;
-    sink->received = sink->cap;
-    return taken;
-  }
-  sink->received += total;
-  return total;
+  const std::size_t room = sink->cap - sink->body.size();
+  const std::size_t taken = std::min(total, room);
+  sink->body.append(data, taken);
+  return taken;  // fewer than handed over when the cap is reached
 }
 
 PostOutcome ClassifyFailure(CURL* curl, CURLcode rc, long status) {
@@ -221,7 +218,7 @@ PostResult PostJson(const std::string& url, const std::string& json, const Limit
   }
   const std::string agent = AgentName();
   HeaderList headers;
-  DiscardSink sink;
+  BodySink sink;
   sink.cap = limits.maxBodyBytes;
   bool ok = ApplyBounds(curl, url, agent, limits) &&
             headers.Add("Content-Type: application/json; charset=utf-8") && headers.Add("Accept: */*") &&
@@ -231,7 +228,7 @@ PostResult PostJson(const std::string& url, const std::string& json, const Limit
        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json.data()) == CURLE_OK &&
        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size())) == CURLE_OK &&
        curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL)) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard) == CURLE_OK &&
+       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody) == CURLE_OK &&
        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   if (!ok) {
     curl_easy_cleanup(curl);
@@ -241,6 +238,8 @@ PostResult PostJson(const std::string& url, const std::string& json, const Limit
 
   const CURLcode rc = curl_easy_perform(curl);
   result.httpStatus = ResponseCode(curl);
+  result.body = std::move(sink.body);
+  result.bodyComplete = rc == CURLE_OK;
   if (Is2xx(result.httpStatus)) {
     // The status line is the server's verdict; trouble with the rest of the
     // answer (too long, broken off) does not undo it.

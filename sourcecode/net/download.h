@@ -86,11 +86,14 @@ struct PostResult {
   PostOutcome outcome = PostOutcome::Failed;
   long httpStatus = 0;  // the final status, 0 when none arrived
   std::string detail;   // libcurl's description of the failure, empty on success
+  std::string body;     // the answer's body as far as it arrived (at most limits.maxBodyBytes)
+  bool bodyComplete = false;  // the whole answer arrived within the bounds
 };
 
 // POSTs `json` to `url` with "Content-Type: application/json; charset=utf-8"
 // and the agent name AgentName(), within `limits` (redirects keep the POST).
-// The answer's body is read (at most limits.maxBodyBytes) and ignored.
+// The answer's body is kept in the result (at most limits.maxBodyBytes; a
+// longer one ends the transfer).
 PostResult PostJson(const std::string& url, const std::string& json, const Limits& limits = {});
 
 }  // namespace tarnwick::net

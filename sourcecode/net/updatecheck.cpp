@@ -2,15 +2,12 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "buildconfig.h"
+#include "economy.h"
 #include "fileio.h"
 #include "log.h"
-#include "standing.h"
+#include "serveraddress.h"
 
 static CLog g_log;
 
@@ -20,39 +17,6 @@ namespace {
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-void AppendNumber(std::string& out, const char* name, long long value) {
-  out += ',';
-  out += JsonString(name);
-  out += ':';
-  out += std::to_string(value);
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when there is none.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  std::size_t length = 0;
-  std::uint32_t min = 0;
-  std::uint32_t cp = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, min = 0x80, cp = b0 & 0x1Fu;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, min = 0x800, cp = b0 & 0x0Fu;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, min = 0x10000, cp = b0 & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    if ((b & 0xC0u) != 0x80u) return 0;
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
 }
 
 std::string FailureReason(const PostResult& result) {
@@ -104,7 +68,7 @@ std::string UpdateAvailableText(const std::string& downloadPageUrl) {
 }
 
 void RunUpdateCheck(Prompter& prompter) {
-  RunUpdateCheck(prompter, tarnwick::build::updateCheckUrl, tarnwick::build::downloadPageUrl, Limits{});
+  RunUpdateCheck(prompter, Addresses().updateCheck, Addresses().downloadPage, Limits{});
 }
 
 void RunUpdateCheck(Prompter& prompter, const std::string& url, const std::string& downloadPageUrl,
@@ -122,85 +86,53 @@ void RunUpdateCheck(Prompter& prompter, const std::string& url, const std::strin
 
 // ---- Statistics submission -------------------------------------------------
 
-
-std::string JsonString(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  out.reserve(text.size() + 2);
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = Utf8SequenceLength(text, i);
-      if (length == 0) {
-        out += "\\ufffd";
-        ++i;
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0x0F];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++i;
+std::string SubmitResultText(const PostResult& result, const protocol::SubmitAnswer& answer) {
+  const bool answered = result.outcome == PostOutcome::Accepted || result.outcome == PostOutcome::HttpStatus;
+  if (answered && answer.valid && !answer.accepted) {
+    return "Your statistics could not be submitted.\n\nThe ranking server refused them: " + answer.reason;
   }
-  out += '"';
-  return out;
-}
-
-std::string StatisticsJson(const GameWorld& world) {
-  const StatisticsFigures f = ComputeStatistics(world);
-  const int rank = GetRank(world);
-  const std::string_view nickname(world.nickname, strnlen(world.nickname, sizeof world.nickname));
-  std::string out = "{\"version\":" + JsonString(kGameVersion);
-  out += ",\"nickname\":" + JsonString(nickname);
-  AppendNumber(out, "score", GetScore(world));
-  AppendNumber(out, "rank", rank + 1);
-  out += ",\"rankName\":" + JsonString(RankName(rank));
-  AppendNumber(out, "totalTrades", f.totalTrades);
-  AppendNumber(out, "itemsSold", f.itemsSold);
-  AppendNumber(out, "tradesWithProfit", f.tradesWithProfit);
-  AppendNumber(out, "tradesWithLoss", f.tradesWithLoss);
-  AppendNumber(out, "incidents", f.incidents);
-  AppendNumber(out, "incidentsSolved", f.incidentsSolved);
-  AppendNumber(out, "loadCount", f.loadCount);
-  AppendNumber(out, "efficiency", f.efficiency);
-  out += '}';
-  return out;
-}
-
-std::string SubmitResultText(const PostResult& result) {
   if (result.outcome == PostOutcome::Accepted) {
-    return "Your statistics have been accepted by the online ranking.\nThank you for playing Tarnwick!";
+    if (answer.valid) {
+      return "Your statistics were submitted. You are number " + std::to_string(answer.position) + " of " +
+             std::to_string(answer.players) + " on the online ranking.";
+    }
+    return "Your statistics were submitted.\nThe ranking server's answer could not be read, so your position is "
+           "not known.";
   }
   return "Your statistics could not be submitted.\n\n" + FailureReason(result);
 }
 
-bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& prompter,
-                      const Limits& limits) {
-  const PostResult result = PostJson(url, StatisticsJson(world), limits);
-  const bool accepted = result.outcome == PostOutcome::Accepted;
-  if (accepted) {
-    g_log.Write("\n[STATISTICS] Submission accepted (HTTP status %ld).", result.httpStatus);
+bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& prompter, const Limits& limits,
+                      const std::string& keyPath) {
+  const RankingKey key = LoadOrCreateRankingKey(keyPath);
+  if (key.key.empty()) {
+    g_log.Write("\n[STATISTICS] Submission not sent: no usable ranking key in \"%s\".", keyPath.c_str());
+    prompter.Inform("Your statistics could not be submitted.\n\n" + RankingKeyProblem(key.status, keyPath),
+                    PromptIcon::Warning);
+    return false;
+  }
+  if (key.status == KeyStatus::Created) g_log.Write("\n[STATISTICS] A new ranking key was made.");
+
+  const int gameTime = world.GameTime();
+  const protocol::Submission submission =
+      protocol::SubmissionFromWorld(world, key.key, DayOfGameTime(gameTime), BeatOfGameTime(gameTime));
+  const PostResult result = PostJson(url, protocol::SubmissionJson(submission), limits);
+  protocol::SubmitAnswer answer;
+  if (result.outcome == PostOutcome::Accepted || result.outcome == PostOutcome::HttpStatus) {
+    answer = protocol::ParseSubmitAnswer(result.body);
+  }
+  const bool accepted = result.outcome == PostOutcome::Accepted && !(answer.valid && !answer.accepted);
+  if (accepted && answer.valid) {
+    g_log.Write("\n[STATISTICS] Submission accepted: number %lld of %lld.", answer.position, answer.players);
+  } else if (accepted) {
+    g_log.Write("\n[STATISTICS] Submission accepted (HTTP status %ld); the answer could not be read.",
+                result.httpStatus);
+  } else if (answer.valid) {
+    g_log.Write("\n[STATISTICS] Submission refused (HTTP status %ld): %s", result.httpStatus, answer.reason.c_str());
   } else {
     g_log.Write("\n[STATISTICS] Submission failed: %s", FailureReason(result).c_str());
   }
-  prompter.Inform(SubmitResultText(result), accepted ? PromptIcon::Information : PromptIcon::Warning);
+  prompter.Inform(SubmitResultText(result, answer), accepted ? PromptIcon::Information : PromptIcon::Warning);
   return accepted;
 }
 

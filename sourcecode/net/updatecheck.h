@@ -2,41 +2,13 @@
 // submission of the player's statistics to the online ranking. Everything runs on the calling (user-interface) thread and
 // blocks it for at most the transfer bounds of download.h (about 15 s).
 //
-// Statistics submission protocol (version 1)
-// -------------------------------------------
-// Request: one HTTPS POST to tarnwick::build::submitStatisticsUrl (the CMake
-// cache variable TARNWICK_SUBMIT_STATISTICS_URL), with the headers
-//   Content-Type: application/json; charset=utf-8
-//   User-Agent: Agent<milliseconds>
-// and as body one JSON object in UTF-8, on one line, fields in this order:
-//   "version"          string  the game's version, "1.0.03"
-//   "nickname"         string  the player's nickname (JSON-escaped; bytes that
-//                              are not UTF-8 become U+FFFD)
-//   "score"            number  the score (0 or more)
-//   "rank"             number  the rank as shown, 1 .. 5
-//   "rankName"         string  "punk dealer", "pro dealer", "street boss",
-//                              "area boss" or "lord"
-//   "totalTrades"      number  trades with profit + trades with loss
-//   "itemsSold"        number
-//   "tradesWithProfit" number
-//   "tradesWithLoss"   number
-//   "incidents"        number  incidents met
-//   "incidentsSolved"  number
-//   "loadCount"        number  loads of the profile (each costs 5 points)
-//   "efficiency"       number  percent: (profit % of trades + solved % of
-//                              incidents) / 2, integer divisions, as the
-//                              statistics dialog shows it
-// Example:
-//   {"version":"1.0.03","nickname":"Jo \"Knife\"","score":1200,"rank":1,
-//    "rankName":"punk dealer","totalTrades":0,"itemsSold":0,
-//    "tradesWithProfit":0,"tradesWithLoss":0,"incidents":0,
-//    "incidentsSolved":0,"loadCount":0,"efficiency":0}
-// Answer: any 2xx status means the submission was accepted; any other status
-// means it was refused. The answer's body is ignored (and read up to 64 KiB).
-// The server is expected to identify players by nickname and to keep what it
-// accepts; the game sends nothing else and stores nothing about the result.
-// Bounds: as the update check (connect timeout 5 s, 15 s in all, at most 3
-// redirects that keep the POST, http/https only, certificates checked).
+// Statistics submission: protocol version 2, described with the document
+// itself in server/protocol.h (the library the game shares with the ranking
+// server). The game posts the document to <base>/ranking/submit (see
+// serveraddress.h) with the transfer bounds of download.h and reads the
+// server's JSON answer: the player's position, or the reason of a refusal.
+// The ranking key (rankingkey.h) goes with every document; it is never
+// logged.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +16,10 @@
 #include <string_view>
 
 #include "download.h"
+#include "protocol.h"
 #include "gameworld.h"
+#include "rankingkey.h"
+#include "serveraddress.h"
 #include "standing.h"
 #include "services.h"
 #include "version.h"
@@ -88,21 +63,21 @@ void RunUpdateCheck(Prompter& prompter, const std::string& url, const std::strin
 
 // ---- Statistics submission -------------------------------------------------
 
-// `text` as a JSON string literal, quotes included. Valid UTF-8 is kept;
-// a byte that does not belong to a valid sequence becomes \ufffd.
-std::string JsonString(std::string_view text);
+// The box text after a submission: `result` says how the transfer ended and
+// `answer` is the server's answer read with protocol::ParseSubmitAnswer.
+//  - 2xx and an accepted answer: the player's position;
+//  - 2xx and an answer that cannot be read: submitted, without a position;
+//  - a refusal the server explained (any status): its reason;
+//  - any other status: the status; no answer at all: why not.
+std::string SubmitResultText(const PostResult& result, const protocol::SubmitAnswer& answer);
 
-// The submission document of the protocol above.
-std::string StatisticsJson(const GameWorld& world);
-
-// The box texts after a submission.
-std::string SubmitResultText(const PostResult& result);
-
-// Posts StatisticsJson(world) to `url` within `limits`, logs the outcome and
-// tells the player: an information box when it was accepted, a warning box
-// with the reason otherwise (standard caption). Returns whether it was
-// accepted.
+// Submits the player's statistics: takes the ranking key from `keyPath`
+// (making it first when there is none; a damaged key file is left alone and
+// nothing is sent), posts the document for the current game day and beat to
+// `url` within `limits`, logs the outcome and tells the player: an
+// information box when it was accepted, a warning box with the reason
+// otherwise (standard caption). Returns whether it was accepted.
 bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& prompter,
-                      const Limits& limits = {});
+                      const Limits& limits = {}, const std::string& keyPath = kRankingKeyFile);
 
 }  // namespace tarnwick::net

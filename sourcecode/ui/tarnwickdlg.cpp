@@ -568,17 +568,17 @@ void CTarnwickDlg::OnCommand(int id) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("manual/manual.html"))));
       break;
     case ID_HELP_FORUMS:
-      OpenAddress(tarnwick::build::forumUrl);
+      OpenAddress(tarnwick::net::Addresses().forums);
       break;
     case ID_HELP_HOMEPAGE:
-      OpenAddress(tarnwick::build::homepageUrl);
+      OpenAddress(tarnwick::net::Addresses().homepage);
       break;
     case ID_STATISTICS_ONLINE:
-      OpenAddress(tarnwick::build::onlineRankingUrl);
+      OpenAddress(tarnwick::net::Addresses().ranking);
       break;
     case ID_STATISTICS_SUBMIT: {
       QApplication::setOverrideCursor(Qt::WaitCursor);
-      tarnwick::net::SubmitStatistics(g_world, tarnwick::build::submitStatisticsUrl, *CurrentServices().prompter);
+      tarnwick::net::SubmitStatistics(g_world, tarnwick::net::Addresses().submit, *CurrentServices().prompter);
       QApplication::restoreOverrideCursor();
       break;
     }

@@ -15,6 +15,8 @@
 #include "download.h"
 #include "local_server.h"
 #include "support.h"
+#include "protocol.h"
+#include "rankingkey.h"
 #include "updatecheck.h"
 
 namespace {
@@ -332,30 +334,6 @@ TEST_F(NetTest, FailedDownloadReadsTheEarlierAnswer) {
 
 // ---- Statistics submission --------------------------------------------------
 
-
-TEST(Statistics, JsonStringEscapesWhatJsonNeeds) {
-  struct Case {
-    std::string text, json;
-  };
-  const std::vector<Case> cases = {
-      {"Vinnie", "\"Vinnie\""},
-      {"Jo \"Knife\"", "\"Jo \\\"Knife\\\"\""},
-      {"back\\slash/", "\"back\\\\slash/\""},
-      {"tab\tline\nret\rbs\bff\f", "\"tab\\tline\\nret\\rbs\\bff\\f\""},
-      {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
-      {"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x8e\xb2", "\"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x8e\xb2\""},  // kept
-      {"Zo\xeb", "\"Zo\\ufffd\""},                                  // a Latin-1 byte
-      {"\xc3", "\"\\ufffd\""},                                      // cut sequence
-      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                           // overlong slash
-      {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},                // a surrogate
-      {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},     // beyond U+10FFFF
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.json);
-    EXPECT_EQ(JsonString(c.text), c.json);
-  }
-}
-
 GameWorld SampleWorld(const char* nickname) {
   GameWorld world;
   std::snprintf(world.nickname, sizeof world.nickname, "%s", nickname);
@@ -368,25 +346,20 @@ GameWorld SampleWorld(const char* nickname) {
   world.incidentCount = 2;
   world.incidentsSolved = 1;
   world.loadCount = 3;
+  // Day 2, beat 1234 at clock 0 (the test clock stands still).
+  world.startClock = 0;
+  world.gameTimeBase = 2 * 3600 * 1000 + 1234 * 1000 + 500;
   return world;
 }
 
-TEST(Statistics, DocumentCarriesTheFiguresScoreAndRank) {
-  // Score: 9000 + 2500 - 800 + 30 + 40 + 20 - 20 - 40 - 15 = 10715, rank 2.
-  // Profit 42 %, solved 50 %: efficiency 46 %.
-  EXPECT_EQ(StatisticsJson(SampleWorld("Jo \"Knife\" O'Hara")),
-            "{\"version\":\"1.0.03\",\"nickname\":\"Jo \\\"Knife\\\" O'Hara\",\"score\":10715,\"rank\":2,"
-            "\"rankName\":\"pro dealer\",\"totalTrades\":7,\"itemsSold\":20,\"tradesWithProfit\":3,"
-            "\"tradesWithLoss\":4,\"incidents\":2,\"incidentsSolved\":1,\"loadCount\":3,\"efficiency\":46}");
-  GameWorld fresh;  // no money at all: score 0, the first rank
-  const std::string json = StatisticsJson(fresh);
-  EXPECT_NE(json.find("\"nickname\":\"\",\"score\":0,\"rank\":1,\"rankName\":\"punk dealer\""), std::string::npos)
-      << json;
-}
+using tarnwick::protocol::AcceptedAnswerJson;
+using tarnwick::protocol::ParseSubmission;
+using tarnwick::protocol::RefusedAnswerJson;
 
-TEST_F(NetTest, SubmissionIsPostedAndAcceptedWithAnInformationBox) {
-  const GameWorld world = SampleWorld("Jo \"Knife\"");
-  server.Route("/ranking/submit", LocalHttpServer::Body("{\"ok\":true}", 201));
+TEST_F(NetTest, SubmissionSendsTheDocumentWithTheKeyAndShowsThePosition) {
+  const GameWorld world = SampleWorld("Jo O'Hara & Sons");
+  server.Route("/ranking/submit", LocalHttpServer::Body(AcceptedAnswerJson(12, 340)));
+  testing_support::CapturedLog log;
 
   EXPECT_TRUE(SubmitStatistics(world, server.Url("/ranking/submit"), prompter, kRoomy));
 
@@ -396,55 +369,141 @@ TEST_F(NetTest, SubmissionIsPostedAndAcceptedWithAnInformationBox) {
   EXPECT_EQ(requests[0].target, "/ranking/submit");
   EXPECT_EQ(requests[0].Header("Content-Type"), "application/json; charset=utf-8");
   EXPECT_TRUE(std::regex_match(requests[0].Header("User-Agent"), std::regex("Agent[0-9]+")));
-  EXPECT_EQ(requests[0].body, StatisticsJson(world));
-  EXPECT_NE(requests[0].body.find("\"nickname\":\"Jo \\\"Knife\\\"\""), std::string::npos) << requests[0].body;
-  EXPECT_NE(requests[0].body.find("\"score\":10715,\"rank\":2,"), std::string::npos) << requests[0].body;
+  // What the server reads: every figure, the day and beat of the game clock,
+  // and the key that was made and kept.
+  const auto parsed = ParseSubmission(requests[0].body);
+  ASSERT_EQ(parsed.status, 0) << parsed.reason << "\n" << requests[0].body;
+  const auto& s = parsed.submission;
+  EXPECT_EQ(s.protocol, 2);
+  EXPECT_EQ(s.version, "1.0.03");
+  EXPECT_EQ(s.nickname, "Jo O'Hara & Sons");
+  // Score: 9000 + 2500 - 800 + 30 + 40 + 20 - 20 - 40 - 15 = 10715, rank 2.
+  EXPECT_EQ(s.score, 10715);
+  EXPECT_EQ(s.rank, 2);
+  EXPECT_EQ(s.rankName, "pro dealer");
+  EXPECT_EQ(s.totalTrades, 7);
+  EXPECT_EQ(s.efficiency, 46);  // profit 42 %, solved 50 %
+  EXPECT_EQ(s.cash, 9000);
+  EXPECT_EQ(s.bankBalance, 2500);
+  EXPECT_EQ(s.debt, 800);
+  EXPECT_EQ(s.loadCount, 3);
+  EXPECT_EQ(s.day, 2);
+  EXPECT_EQ(s.beat, 1234);
+  ASSERT_TRUE(fs::exists(kRankingKeyFile));
+  EXPECT_EQ(ReadBytes(kRankingKeyFile), s.key + "\n");
 
   ASSERT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Information);
-  EXPECT_EQ(prompter.boxes[0].text, SubmitResultText(PostResult{PostOutcome::Accepted, 201, ""}));
+  EXPECT_EQ(prompter.boxes[0].text,
+            "Your statistics were submitted. You are number 12 of 340 on the online ranking.");
+  const std::string logged = log.Text();
+  EXPECT_NE(logged.find("[STATISTICS] Submission accepted: number 12 of 340."), std::string::npos) << logged;
+  EXPECT_EQ(logged.find(s.key), std::string::npos) << "the key was logged";
+
+  // The next submission carries the same key.
+  EXPECT_TRUE(SubmitStatistics(world, server.Url("/ranking/submit"), prompter, kRoomy));
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(ParseSubmission(server.Requests()[1].body).submission.key, s.key);
 }
 
 TEST_F(NetTest, SubmissionFollowsARedirectWithItsPost) {
   const GameWorld world = SampleWorld("Vinnie");
-  server.Route("/old", LocalHttpServer::Redirect(server.Url("/new"), 302));
-  server.Route("/new", LocalHttpServer::Body("", 204));
+  server.Route("/old", LocalHttpServer::Redirect(server.Url("/new"), 308));
+  server.Route("/new", LocalHttpServer::Body(AcceptedAnswerJson(1, 1)));
   EXPECT_TRUE(SubmitStatistics(world, server.Url("/old"), prompter, kRoomy));
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].method, "POST");
-  EXPECT_EQ(requests[1].body, StatisticsJson(world));
+  EXPECT_EQ(requests[1].body, requests[0].body);
+  EXPECT_EQ(ParseSubmission(requests[1].body).status, 0);
 }
 
+// Refusals the server explains show its reason; answers without one show
+// what is known; no answer at all shows why.
 TEST_F(NetTest, SubmissionThatFailsShowsAWarningWithTheReason) {
   const GameWorld world = SampleWorld("Vinnie");
+  const std::string taken = "This nickname belongs to another player.";
+  server.Route("/taken", LocalHttpServer::Body(RefusedAnswerJson(taken), 403));
+  server.Route("/busy", LocalHttpServer::Body(RefusedAnswerJson("Too many submissions; try again in a minute."), 429));
+  server.Route("/figures", LocalHttpServer::Body(RefusedAnswerJson("The score does not agree with the figures."), 422));
   server.Route("/error", LocalHttpServer::Body("database down", 500));
-  server.Route("/missing", LocalHttpServer::Body("no such page", 404));
+  server.Route("/missing", LocalHttpServer::Body("<html>no such page</html>", 404));
   server.Route("/stall", LocalHttpServer::Stall());
 
   struct Case {
     std::string url;
-    PostOutcome outcome;
-    const char* reason;  // a part of the box text
+    std::string reason;  // the end of the box text
   };
   const std::vector<Case> cases = {
-      {server.Url("/error"), PostOutcome::HttpStatus, "HTTP status 500"},
-      {server.Url("/missing"), PostOutcome::HttpStatus, "HTTP status 404"},
-      {refused.Url("/submit"), PostOutcome::Refused, "refused the connection"},
-      {server.Url("/stall"), PostOutcome::Timeout, "did not answer in time"},
+      {server.Url("/taken"), "The ranking server refused them: " + taken},
+      {server.Url("/busy"), "The ranking server refused them: Too many submissions; try again in a minute."},
+      {server.Url("/figures"), "The ranking server refused them: The score does not agree with the figures."},
+      {server.Url("/error"), "The ranking server refused them (HTTP status 500)."},
+      {server.Url("/missing"), "The ranking server refused them (HTTP status 404)."},
+      {refused.Url("/ranking/submit"), "The ranking server refused the connection."},
+      {server.Url("/stall"), "The ranking server did not answer in time."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     prompter.boxes.clear();
-    const PostResult result = PostJson(c.url, StatisticsJson(world), kShort);
-    EXPECT_EQ(result.outcome, c.outcome);
-
     EXPECT_FALSE(SubmitStatistics(world, c.url, prompter, kShort));
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Warning);
-    EXPECT_NE(prompter.boxes[0].text.find("could not be submitted"), std::string::npos) << prompter.boxes[0].text;
-    EXPECT_NE(prompter.boxes[0].text.find(c.reason), std::string::npos) << prompter.boxes[0].text;
+    EXPECT_EQ(prompter.boxes[0].text, "Your statistics could not be submitted.\n\n" + c.reason);
   }
+}
+
+// Whatever a server answers, the player sees a short plain text: no markup
+// is taken for anything, no control character reaches the box, and nothing
+// that is not an answer is read as a position.
+TEST_F(NetTest, HostileAnswersAreShownSafely) {
+  const GameWorld world = SampleWorld("Vinnie");
+  const std::string longReason = "<b>bold</b>\x1b[2J\r\nline" + std::string(10000, 'x');
+  server.Route("/long", LocalHttpServer::Body(RefusedAnswerJson(longReason), 403));
+  server.Route("/html", LocalHttpServer::Body("<html><script>alert(1)</script></html>"));
+  server.Route("/huge", LocalHttpServer::Body(std::string(200 * 1024, '{')));
+  server.Route("/string", LocalHttpServer::Body(R"({"accepted":true,"position":"12","players":340})"));
+  server.Route("/negative", LocalHttpServer::Body(R"({"accepted":true,"position":-1,"players":340})"));
+  server.Route("/beyond", LocalHttpServer::Body(R"({"accepted":true,"position":341,"players":340})"));
+
+  {
+    SCOPED_TRACE("a long reason with markup and control characters");
+    EXPECT_FALSE(SubmitStatistics(world, server.Url("/long"), prompter, kRoomy));
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    const std::string& text = prompter.boxes[0].text;
+    const std::string head = "Your statistics could not be submitted.\n\nThe ranking server refused them: ";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    const std::string reason = text.substr(head.size());
+    EXPECT_LE(reason.size(), 300u);
+    EXPECT_EQ(reason.substr(0, 11), "<b>bold</b>");  // shown as it is: the box shows plain text
+    for (char c : reason) EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << text;
+  }
+  for (const char* path : {"/html", "/huge", "/string", "/negative", "/beyond"}) {
+    SCOPED_TRACE(path);
+    prompter.boxes.clear();
+    EXPECT_TRUE(SubmitStatistics(world, server.Url(path), prompter, kRoomy));  // 200: the server took them
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Information);
+    EXPECT_EQ(prompter.boxes[0].text,
+              "Your statistics were submitted.\nThe ranking server's answer could not be read, so your position "
+              "is not known.");
+  }
+}
+
+// A key file that is there but damaged is the player's identity, perhaps
+// half-restored: nothing is sent, nothing is replaced.
+TEST_F(NetTest, DamagedKeyFileStopsTheSubmission) {
+  const GameWorld world = SampleWorld("Vinnie");
+  server.Route("/ranking/submit", LocalHttpServer::Body(AcceptedAnswerJson(1, 1)));
+  WriteBytes(kRankingKeyFile, "0123456789ABCDEF0123456789abcdef\n");
+
+  EXPECT_FALSE(SubmitStatistics(world, server.Url("/ranking/submit"), prompter, kRoomy));
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(ReadBytes(kRankingKeyFile), "0123456789ABCDEF0123456789abcdef\n");
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Warning);
+  EXPECT_EQ(prompter.boxes[0].text,
+            "Your statistics could not be submitted.\n\n" + RankingKeyProblem(KeyStatus::Damaged));
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The HTML of the ranking service: the ranking, a player's page, the home
+// and download pages, and the short pages for errors. Plain HTML and CSS in
+// the colours of the game's harbour at night; no JavaScript; readable from
+// phone width up. Every text that comes from a player or a request passes
+// through HtmlEscape, and only through it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store.h"
+
+namespace tarnwick::server {
+
+// `text` for HTML text and attribute values: & < > " ' as entities, bytes
+// that are not UTF-8 and control characters other than tab and line feed as
+// U+FFFD, so the page stays valid UTF-8 whatever was stored.
+std::string HtmlEscape(std::string_view text);
+
+// `text` for one path segment or query value: every byte but A-Z a-z 0-9
+// - . _ ~ as %XX.
+std::string UrlEncode(std::string_view text);
+
+// "2026-12-15 21:40 UTC" for a time in ms since 1970.
+std::string FormatTime(long long ms);
+
+struct RankingView {
+  std::vector<RankingRow> rows;
+  long long players = 0;  // all players in the ranking
+  long long page = 1;     // 1-based
+  bool hasNext = false;
+  std::string query;      // the search, "" for the plain ranking
+};
+
+std::string RankingPageHtml(const RankingView& view);
+std::string PlayerPageHtml(const PlayerPage& page, long long players);
+std::string HomePageHtml(const std::string& latestVersion, long long players);
+std::string DownloadPageHtml(const std::string& latestVersion);
+// A short page with a heading and one sentence (404, 400, 503 ...).
+std::string MessagePageHtml(const std::string& title, const std::string& text);
+
+}  // namespace tarnwick::server

@@ -1,0 +1,377 @@
+#include "protocol.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "standing.h"
+#include "textutil.h"
+
+namespace tarnwick::protocol {
+
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+constexpr long long kMaxNumber = std::numeric_limits<std::int32_t>::max();
+constexpr long long kBeatsPerDay = 3600;
+constexpr std::size_t kMaxVersionLength = 32;
+constexpr std::size_t kMaxReasonBytes = 300;
+
+enum class Kind { String, Number };
+
+struct Field {
+  const char* name;
+  Kind kind;
+};
+
+// The document's fields in their order.
+constexpr Field kFields[] = {
+    {"protocol", Kind::Number},       {"version", Kind::String},        {"nickname", Kind::String},
+    {"key", Kind::String},            {"score", Kind::Number},          {"rank", Kind::Number},
+    {"rankName", Kind::String},       {"totalTrades", Kind::Number},    {"itemsSold", Kind::Number},
+    {"tradesWithProfit", Kind::Number}, {"tradesWithLoss", Kind::Number}, {"incidents", Kind::Number},
+    {"incidentsSolved", Kind::Number}, {"loadCount", Kind::Number},     {"efficiency", Kind::Number},
+    {"cash", Kind::Number},           {"bankBalance", Kind::Number},    {"debt", Kind::Number},
+    {"day", Kind::Number},            {"beat", Kind::Number},
+};
+
+std::string Dump(const OrderedJson& j) {
+  return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+
+// A field name fit to be quoted in a reason: short printable ASCII.
+std::string Quoted(std::string_view name) {
+  if (name.empty() || name.size() > 40) return "a field";
+  for (unsigned char c : name)
+    if (c < 0x20 || c >= 0x7f) return "a field";
+  return "the field \"" + std::string(name) + "\"";
+}
+
+std::string Capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+ParsedSubmission Refuse(int status, std::string reason) {
+  ParsedSubmission p;
+  p.status = status;
+  p.reason = std::move(reason);
+  return p;
+}
+
+// Reads a JSON integer of any size into `out` when it lies in 0 .. max.
+// Returns 0 when it does, 422 for an integer outside that range (a number
+// with a fraction of zero counts as an integer, so 1e12 is out of range
+// rather than of the wrong type), 400 for anything else.
+int ReadNumber(const Json& value, long long max, long long& out) {
+  if (value.is_number_unsigned()) {
+    const std::uint64_t v = value.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(max)) return 422;
+    out = static_cast<long long>(v);
+    return 0;
+  }
+  if (value.is_number_integer()) {
+    const std::int64_t v = value.get<std::int64_t>();
+    if (v < 0 || v > max) return 422;
+    out = static_cast<long long>(v);
+    return 0;
+  }
+  if (value.is_number_float()) {
+    const double v = value.get<double>();
+    if (std::isfinite(v) && std::floor(v) == v && (v < 0 || v > static_cast<double>(max))) return 422;
+    return 400;
+  }
+  return 400;
+}
+
+bool IsVersionText(std::string_view v) {
+  if (v.empty() || v.size() > kMaxVersionLength) return false;
+  for (char c : v) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                    c == '-' || c == '_' || c == '+';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Length of the UTF-8 sequence starting with byte b0 (1 for ASCII and for a
+// byte that starts none: the caller has valid UTF-8).
+std::size_t SequenceLength(unsigned char b0) {
+  if (b0 >= 0xF0) return 4;
+  if (b0 >= 0xE0) return 3;
+  if (b0 >= 0xC0) return 2;
+  return 1;
+}
+
+// `text` (valid UTF-8) cut to at most `limit` bytes on a character boundary,
+// with control characters as spaces.
+std::string CleanReason(const std::string& text, std::size_t limit) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = SequenceLength(c);
+    if (i + n > text.size() || out.size() + n > limit) break;
+    if (n == 1 && (c < 0x20 || c == 0x7f))
+      out += ' ';
+    else
+      out.append(text, i, n);
+    i += n;
+  }
+  return out;
+}
+
+// Parses `body` as JSON without exceptions; `duplicate` receives the first
+// key that appears twice in one object.
+Json ParseStrict(std::string_view body, std::string& duplicate, bool& hasDuplicate) {
+  std::vector<std::set<std::string>> keys;
+  hasDuplicate = false;
+  auto callback = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        keys.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!keys.empty() && parsed.is_string()) {
+          const auto& name = parsed.get_ref<const std::string&>();
+          if (!keys.back().insert(name).second && !hasDuplicate) {
+            hasDuplicate = true;
+            duplicate = name;
+          }
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  return Json::parse(body.begin(), body.end(), callback, /*allow_exceptions=*/false);
+}
+
+}  // namespace
+
+bool IsValidKey(std::string_view key) {
+  if (key.size() != kKeyDigits) return false;
+  for (char c : key)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+void FillComputedFigures(Submission& s) {
+  Player p{};
+  p.cash = static_cast<int>(s.cash);
+  p.bankBalance = static_cast<int>(s.bankBalance);
+  p.debt = static_cast<int>(s.debt);
+  p.tradesWithProfit = static_cast<int>(s.tradesWithProfit);
+  p.tradesWithLoss = static_cast<int>(s.tradesWithLoss);
+  p.itemsSold = static_cast<int>(s.itemsSold);
+  p.incidentCount = static_cast<int>(s.incidents);
+  p.incidentsSolved = static_cast<int>(s.incidentsSolved);
+  p.loadCount = static_cast<int>(s.loadCount);
+  const StatisticsFigures f = ComputeStatistics(p);
+  const int rank = GetRank(p);
+  s.score = GetScore(p);
+  s.rank = rank + 1;
+  s.rankName = RankName(rank);
+  s.totalTrades = f.totalTrades;
+  s.efficiency = f.efficiency;
+}
+
+std::string SubmissionJson(const Submission& s) {
+  OrderedJson j;
+  j["protocol"] = s.protocol;
+  j["version"] = s.version;
+  j["nickname"] = s.nickname;
+  j["key"] = s.key;
+  j["score"] = s.score;
+  j["rank"] = s.rank;
+  j["rankName"] = s.rankName;
+  j["totalTrades"] = s.totalTrades;
+  j["itemsSold"] = s.itemsSold;
+  j["tradesWithProfit"] = s.tradesWithProfit;
+  j["tradesWithLoss"] = s.tradesWithLoss;
+  j["incidents"] = s.incidents;
+  j["incidentsSolved"] = s.incidentsSolved;
+  j["loadCount"] = s.loadCount;
+  j["efficiency"] = s.efficiency;
+  j["cash"] = s.cash;
+  j["bankBalance"] = s.bankBalance;
+  j["debt"] = s.debt;
+  j["day"] = s.day;
+  j["beat"] = s.beat;
+  return Dump(j);
+}
+
+Submission SubmissionFromWorld(const GameWorld& world, const std::string& key, int day, int beat) {
+  Submission s;
+  s.nickname.assign(world.nickname, strnlen(world.nickname, sizeof world.nickname));
+  s.key = key;
+  const StatisticsFigures f = ComputeStatistics(world);
+  const int rank = GetRank(world);
+  s.score = GetScore(world);
+  s.rank = rank + 1;
+  s.rankName = RankName(rank);
+  s.totalTrades = f.totalTrades;
+  s.itemsSold = f.itemsSold;
+  s.tradesWithProfit = f.tradesWithProfit;
+  s.tradesWithLoss = f.tradesWithLoss;
+  s.incidents = f.incidents;
+  s.incidentsSolved = f.incidentsSolved;
+  s.loadCount = f.loadCount;
+  s.efficiency = f.efficiency;
+  s.cash = world.cash;
+  s.bankBalance = world.bankBalance;
+  s.debt = world.debt;
+  s.day = day;
+  s.beat = beat;
+  return s;
+}
+
+ParsedSubmission ParseSubmission(std::string_view body) {
+  if (body.size() > kMaxSubmissionBytes) return Refuse(413, "The submission is larger than 4096 bytes.");
+  std::string duplicate;
+  bool hasDuplicate = false;
+  const Json doc = ParseStrict(body, duplicate, hasDuplicate);
+  if (doc.is_discarded()) return Refuse(400, "The submission is not valid JSON.");
+  if (!doc.is_object()) return Refuse(400, "The submission must be a JSON object.");
+  if (hasDuplicate) return Refuse(400, Capitalised(Quoted(duplicate)) + " appears more than once.");
+  for (const auto& item : doc.items()) {
+    bool known = false;
+    for (const Field& f : kFields) known = known || item.key() == f.name;
+    if (!known) return Refuse(400, Capitalised(Quoted(item.key())) + " is not part of the submission protocol.");
+  }
+
+  // Presence and types first (400), then values (422).
+  for (const Field& f : kFields) {
+    const auto it = doc.find(f.name);
+    if (it == doc.end()) return Refuse(400, Capitalised(Quoted(f.name)) + " is missing.");
+    if (f.kind == Kind::String && !it->is_string())
+      return Refuse(400, Capitalised(Quoted(f.name)) + " must be a text.");
+    if (f.kind == Kind::Number && !it->is_number())
+      return Refuse(400, Capitalised(Quoted(f.name)) + " must be a whole number.");
+  }
+
+  ParsedSubmission out;
+  Submission& s = out.submission;
+  const std::pair<const char*, long long*> numbers[] = {
+      {"protocol", nullptr},
+      {"score", &s.score},
+      {"rank", &s.rank},
+      {"totalTrades", &s.totalTrades},
+      {"itemsSold", &s.itemsSold},
+      {"tradesWithProfit", &s.tradesWithProfit},
+      {"tradesWithLoss", &s.tradesWithLoss},
+      {"incidents", &s.incidents},
+      {"incidentsSolved", &s.incidentsSolved},
+      {"loadCount", &s.loadCount},
+      {"efficiency", &s.efficiency},
+      {"cash", &s.cash},
+      {"bankBalance", &s.bankBalance},
+      {"debt", &s.debt},
+      {"day", &s.day},
+      {"beat", &s.beat},
+  };
+  // Wrong types everywhere before any range, so that the status does not
+  // depend on the order of the fields.
+  int rangeStatus = 0;
+  std::string rangeField;
+  for (const auto& [name, target] : numbers) {
+    long long value = 0;
+    const bool sum = std::strcmp(name, "totalTrades") == 0;
+    const int status = ReadNumber(doc.at(name), sum ? 2 * kMaxNumber : kMaxNumber, value);
+    if (status == 400) return Refuse(400, Capitalised(Quoted(name)) + " must be a whole number.");
+    if (status == 422 && rangeStatus == 0) {
+      rangeStatus = 422;
+      rangeField = name;
+    }
+    if (target) *target = value;
+    if (!target) s.protocol = static_cast<int>(std::min<long long>(value, kMaxNumber));
+  }
+  if (rangeStatus != 0 && rangeField != "protocol")
+    return Refuse(422, Capitalised(Quoted(rangeField)) + " is out of range.");
+  if (rangeStatus != 0 || s.protocol != kProtocolVersion)
+    return Refuse(422, "This server speaks submission protocol version 2: please update the game.");
+
+  s.version = doc.at("version").get<std::string>();
+  s.nickname = doc.at("nickname").get<std::string>();
+  s.key = doc.at("key").get<std::string>();
+  s.rankName = doc.at("rankName").get<std::string>();
+
+  if (!IsVersionText(s.version)) return Refuse(422, "The game version is not a version number.");
+  if (!IsValidKey(s.key)) return Refuse(422, "The key must be 32 lowercase hexadecimal digits.");
+  if (!IsPlainFolderName(s.nickname, kNicknameSize - 1))
+    return Refuse(422, "The nickname is not one the game accepts.");
+  if (s.beat >= kBeatsPerDay) return Refuse(422, "The beat must lie between 0 and 3599.");
+  if (s.incidentsSolved > s.incidents) return Refuse(422, "More incidents are solved than were met.");
+
+  Submission computed = s;
+  FillComputedFigures(computed);
+  if (computed.totalTrades != s.totalTrades)
+    return Refuse(422, "The total of trades does not agree with the trades with profit and with loss.");
+  if (computed.score != s.score) return Refuse(422, "The score does not agree with the figures sent.");
+  if (computed.rank != s.rank || computed.rankName != s.rankName)
+    return Refuse(422, "The rank does not agree with the score.");
+  if (computed.efficiency != s.efficiency)
+    return Refuse(422, "The efficiency does not agree with the figures sent.");
+  return out;
+}
+
+std::string AcceptedAnswerJson(long long position, long long players) {
+  OrderedJson j;
+  j["accepted"] = true;
+  j["position"] = position;
+  j["players"] = players;
+  return Dump(j);
+}
+
+std::string RefusedAnswerJson(const std::string& reason) {
+  OrderedJson j;
+  j["accepted"] = false;
+  j["reason"] = reason;
+  return Dump(j);
+}
+
+SubmitAnswer ParseSubmitAnswer(std::string_view body) {
+  SubmitAnswer a;
+  const Json doc = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded() || !doc.is_object()) return a;
+  const auto accepted = doc.find("accepted");
+  if (accepted == doc.end() || !accepted->is_boolean()) return a;
+  constexpr long long kMaxCount = 1LL << 53;
+  if (accepted->get<bool>()) {
+    const auto position = doc.find("position");
+    const auto players = doc.find("players");
+    if (position == doc.end() || players == doc.end()) return a;
+    if (!position->is_number_integer() || !players->is_number_integer()) return a;
+    if (position->is_number_unsigned() && position->get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxCount))
+      return a;
+    if (players->is_number_unsigned() && players->get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxCount))
+      return a;
+    const long long p = position->get<std::int64_t>();
+    const long long m = players->get<std::int64_t>();
+    if (p < 1 || m < p || m > kMaxCount) return a;
+    a.valid = true;
+    a.accepted = true;
+    a.position = p;
+    a.players = m;
+    return a;
+  }
+  const auto reason = doc.find("reason");
+  if (reason == doc.end() || !reason->is_string()) return a;
+  a.valid = true;
+  a.accepted = false;
+  a.reason = CleanReason(reason->get<std::string>(), kMaxReasonBytes);
+  return a;
+}
+
+}  // namespace tarnwick::protocol

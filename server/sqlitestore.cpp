@@ -1,0 +1,800 @@
+#include "sqlitestore.h"
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "standing.h"
+
+namespace tarnwick::server {
+
+const char* const kSqliteSchemaV1 = R"sql(
+CREATE TABLE schema_version(version INTEGER NOT NULL);
+INSERT INTO schema_version(version) VALUES(1);
+CREATE TABLE players(
+  id INTEGER PRIMARY KEY,
+  nickname TEXT NOT NULL UNIQUE,
+  key_hash TEXT NOT NULL,
+  best_score INTEGER NOT NULL,
+  best_time INTEGER NOT NULL,
+  last_time INTEGER NOT NULL);
+CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
+CREATE TABLE submissions(
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  time INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  rank INTEGER NOT NULL,
+  total_trades INTEGER NOT NULL,
+  items_sold INTEGER NOT NULL,
+  trades_with_profit INTEGER NOT NULL,
+  trades_with_loss INTEGER NOT NULL,
+  incidents INTEGER NOT NULL,
+  incidents_solved INTEGER NOT NULL,
+  load_count INTEGER NOT NULL,
+  efficiency INTEGER NOT NULL);
+CREATE INDEX submissions_player ON submissions(player_id, id);
+CREATE TABLE rate_limits(
+  address TEXT NOT NULL,
+  minute INTEGER NOT NULL,
+  attempts INTEGER NOT NULL,
+  PRIMARY KEY(address, minute));
+)sql";
+
+namespace {
+
+const char* const kSchemaV2 = R"sql(
+CREATE TABLE schema_version(version INTEGER NOT NULL);
+INSERT INTO schema_version(version) VALUES(2);
+CREATE TABLE players(
+  id INTEGER PRIMARY KEY,
+  nickname TEXT NOT NULL,
+  nickname_fold TEXT NOT NULL,
+  key_hash TEXT NOT NULL,
+  best_score INTEGER NOT NULL,
+  best_time INTEGER NOT NULL,
+  best_rank INTEGER NOT NULL,
+  best_total_trades INTEGER NOT NULL,
+  best_efficiency INTEGER NOT NULL,
+  last_time INTEGER NOT NULL,
+  submissions INTEGER NOT NULL);
+CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
+CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
+CREATE TABLE submissions(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  seq INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  version TEXT NOT NULL,
+  score INTEGER NOT NULL,
+  rank INTEGER NOT NULL,
+  total_trades INTEGER NOT NULL,
+  items_sold INTEGER NOT NULL,
+  trades_with_profit INTEGER NOT NULL,
+  trades_with_loss INTEGER NOT NULL,
+  incidents INTEGER NOT NULL,
+  incidents_solved INTEGER NOT NULL,
+  load_count INTEGER NOT NULL,
+  efficiency INTEGER NOT NULL,
+  cash INTEGER NOT NULL,
+  bank_balance INTEGER NOT NULL,
+  debt INTEGER NOT NULL,
+  day INTEGER NOT NULL,
+  beat INTEGER NOT NULL,
+  PRIMARY KEY(player_id, seq)) WITHOUT ROWID;
+CREATE TABLE score_buckets(
+  level INTEGER NOT NULL,
+  bucket INTEGER NOT NULL,
+  players INTEGER NOT NULL,
+  PRIMARY KEY(level, bucket)) WITHOUT ROWID;
+CREATE TABLE rate_limits(
+  minute INTEGER NOT NULL,
+  address TEXT NOT NULL,
+  attempts INTEGER NOT NULL,
+  PRIMARY KEY(minute, address)) WITHOUT ROWID;
+)sql";
+
+// Version 1 to 2, inside the opening transaction.
+// Version 1 to 2, inside the opening transaction: the tables are rebuilt
+// in the new layout (players found by folded and exact nickname in one
+// index, submissions clustered by player, rate rows by minute).
+const char* const kMigrateV1ToV2 = R"sql(
+CREATE TABLE players_new(
+  id INTEGER PRIMARY KEY,
+  nickname TEXT NOT NULL,
+  nickname_fold TEXT NOT NULL,
+  key_hash TEXT NOT NULL,
+  best_score INTEGER NOT NULL,
+  best_time INTEGER NOT NULL,
+  best_rank INTEGER NOT NULL,
+  best_total_trades INTEGER NOT NULL,
+  best_efficiency INTEGER NOT NULL,
+  last_time INTEGER NOT NULL,
+  submissions INTEGER NOT NULL);
+INSERT INTO players_new(id, nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
+                        best_total_trades, best_efficiency, last_time, submissions)
+SELECT p.id, p.nickname, lower(p.nickname), p.key_hash, p.best_score, p.best_time,
+  COALESCE((SELECT s.rank FROM submissions s WHERE s.player_id = p.id AND s.score = p.best_score
+            ORDER BY s.id LIMIT 1), 1),
+  COALESCE((SELECT s.total_trades FROM submissions s WHERE s.player_id = p.id AND s.score = p.best_score
+            ORDER BY s.id LIMIT 1), 0),
+  COALESCE((SELECT s.efficiency FROM submissions s WHERE s.player_id = p.id AND s.score = p.best_score
+            ORDER BY s.id LIMIT 1), 0),
+  p.last_time,
+  (SELECT COUNT(*) FROM submissions s WHERE s.player_id = p.id)
+FROM players p;
+CREATE TABLE submissions_new(
+  player_id INTEGER NOT NULL REFERENCES players_new(id),
+  seq INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  version TEXT NOT NULL,
+  score INTEGER NOT NULL,
+  rank INTEGER NOT NULL,
+  total_trades INTEGER NOT NULL,
+  items_sold INTEGER NOT NULL,
+  trades_with_profit INTEGER NOT NULL,
+  trades_with_loss INTEGER NOT NULL,
+  incidents INTEGER NOT NULL,
+  incidents_solved INTEGER NOT NULL,
+  load_count INTEGER NOT NULL,
+  efficiency INTEGER NOT NULL,
+  cash INTEGER NOT NULL,
+  bank_balance INTEGER NOT NULL,
+  debt INTEGER NOT NULL,
+  day INTEGER NOT NULL,
+  beat INTEGER NOT NULL,
+  PRIMARY KEY(player_id, seq)) WITHOUT ROWID;
+INSERT INTO submissions_new
+SELECT player_id, ROW_NUMBER() OVER (PARTITION BY player_id ORDER BY id), time, '1.0.03', score, rank,
+  total_trades, items_sold, trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count,
+  efficiency, 0, 0, 0, 0, 0
+FROM submissions;
+DROP TABLE submissions;
+DROP TABLE players;
+DROP TABLE rate_limits;
+ALTER TABLE players_new RENAME TO players;
+ALTER TABLE submissions_new RENAME TO submissions;
+CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
+CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
+CREATE TABLE score_buckets(
+  level INTEGER NOT NULL,
+  bucket INTEGER NOT NULL,
+  players INTEGER NOT NULL,
+  PRIMARY KEY(level, bucket)) WITHOUT ROWID;
+INSERT INTO score_buckets(level, bucket, players) SELECT 0, best_score, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 6, best_score >> 6, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 12, best_score >> 12, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 18, best_score >> 18, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 24, best_score >> 24, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 30, best_score >> 30, COUNT(*) FROM players GROUP BY 2;
+CREATE TABLE rate_limits(
+  minute INTEGER NOT NULL,
+  address TEXT NOT NULL,
+  attempts INTEGER NOT NULL,
+  PRIMARY KEY(minute, address)) WITHOUT ROWID;
+UPDATE schema_version SET version = 2;
+)sql";
+
+constexpr const char* kRowColumns =
+    "nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, submissions";
+
+std::string Message(sqlite3* db, const std::string& what) {
+  return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int i, long long v) {
+    Check(sqlite3_bind_int64(stmt_, i, v));
+    return *this;
+  }
+  Statement& Bind(int i, const std::string& v) {
+    Check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  // True while a row is there.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw StoreError(Message(db_, "The ranking database failed"));
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+  long long Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string Text(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+  }
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) throw StoreError(Message(db_, "The ranking database refused a value"));
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+class Connection {
+ public:
+  explicit Connection(const std::string& path, bool writer = false) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string message = Message(db_, "The ranking database \"" + path + "\" cannot be opened");
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw StoreError(message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+    // Reads through a memory map (no system call per page); the writer keeps
+    // a large cache of the trees it changes and checkpoints less often.
+    Exec("PRAGMA mmap_size=4294967296");
+    if (writer) {
+      Exec("PRAGMA cache_size=-16384");  // 16 MiB
+      Exec("PRAGMA wal_autocheckpoint=10000");
+    } else {
+      Exec("PRAGMA cache_size=-1024");  // 1 MiB: pages come from the map
+    }
+  }
+  ~Connection() {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = std::string("The ranking database failed: ") + (error ? error : "unknown error") + ".";
+      sqlite3_free(error);
+      throw StoreError(message);
+    }
+  }
+
+  Statement Prepare(const char* sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        throw StoreError(Message(db_, "The ranking database failed to prepare a query"));
+      it = cache_.emplace(sql, stmt).first;
+    }
+    return Statement(db_, it->second);
+  }
+
+  bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> cache_;  // keyed by the literal's address
+};
+
+// Rolls back unless committed.
+class Transaction {
+ public:
+  Transaction(Connection& c, bool write) : c_(c) { c_.Exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+  ~Transaction() {
+    if (!done_ && c_.InTransaction()) {
+      try {
+        c_.Exec("ROLLBACK");
+      } catch (const StoreError&) {
+      }
+    }
+  }
+  void Commit() {
+    c_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+RankingRow ReadRow(const Statement& st, int first) {
+  RankingRow r;
+  r.nickname = st.Text(first + 0);
+  r.score = st.Int(first + 1);
+  r.rank = st.Int(first + 2);
+  r.totalTrades = st.Int(first + 3);
+  r.efficiency = st.Int(first + 4);
+  r.bestTime = st.Int(first + 5);
+  r.lastTime = st.Int(first + 6);
+  r.submissions = st.Int(first + 7);
+  return r;
+}
+
+class SqliteStore final : public Store {
+ public:
+  explicit SqliteStore(std::string path) : path_(std::move(path)) {
+    auto c = std::make_unique<Connection>(path_);
+    OpenSchema(*c);
+    idle_.push_back(std::move(c));
+  }
+
+  int SchemaVersion() override {
+    Lease c(*this);
+    auto st = c->Prepare("SELECT version FROM schema_version");
+    return st.Step() ? static_cast<int>(st.Int(0)) : 0;
+  }
+
+  void Ping() override {
+    Lease c(*this);
+    auto st = c->Prepare("SELECT 1");
+    st.Step();
+  }
+
+  long long NoteAttempt(const std::string& address, long long nowMs) override {
+    Write w;
+    w.address = &address;
+    w.nowMs = nowMs;
+    RunWrite(w);
+    return w.attempts;
+  }
+
+  SubmitResult Submit(const protocol::Submission& s, const std::string& keyHash, const std::string& address,
+                      long long nowMs, long long rateLimit) override {
+    Write w;
+    w.submission = &s;
+    w.keyHash = &keyHash;
+    w.address = &address;
+    w.nowMs = nowMs;
+    w.rateLimit = rateLimit;
+    RunWrite(w);
+    return w.result;
+  }
+
+  long long PlayerCount() override {
+    Lease c(*this);
+    return Count(*c);
+  }
+
+  std::vector<RankingRow> Top(long long offset, long long limit) override {
+    std::vector<RankingRow> rows;
+    if (offset < 0 || limit <= 0) return rows;
+    Lease c(*this);
+    Transaction t(*c, false);
+    // Seek to the first score of the page through the buckets, then walk the
+    // order index from there: the cost does not grow with the offset.
+    const auto [score, skip] = SeekPosition(*c, offset);
+    if (score < 0) return rows;
+    auto st = c->Prepare(
+        "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
+        "submissions FROM players WHERE best_score <= ?1 ORDER BY best_score DESC, best_time, nickname "
+        "LIMIT ?2 OFFSET ?3");
+    st.Bind(1, score).Bind(2, limit).Bind(3, skip);
+    long long position = offset;
+    while (st.Step()) {
+      rows.push_back(ReadRow(st, 0));
+      rows.back().position = ++position;
+    }
+    return rows;
+  }
+
+  std::vector<RankingRow> Search(const std::string& query, long long offset, long long limit) override {
+    std::vector<RankingRow> rows;
+    const std::string fold = FoldNickname(query);
+    if (fold.empty() || !IsValidUtf8(fold) || offset < 0 || limit <= 0) return rows;
+    const std::string upper = PrefixUpperBound(fold);
+    Lease c(*this);
+    Transaction t(*c, false);
+    // Two statements, so that the index range has both ends whenever there
+    // is an upper bound (an OR in the condition would walk to the end of
+    // the index when fewer than `limit` players match).
+    auto st = upper.empty() ? c->Prepare(
+                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
+                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
+                                  "ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3")
+                            : c->Prepare(
+                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
+                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
+                                  "AND nickname_fold < ?4 ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3");
+    st.Bind(1, fold).Bind(2, limit).Bind(3, offset);
+    if (!upper.empty()) st.Bind(4, upper);
+    while (st.Step()) rows.push_back(ReadRow(st, 0));
+    for (RankingRow& r : rows) r.position = Position(*c, r.score, r.bestTime, r.nickname);
+    return rows;
+  }
+
+  std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) override {
+    Lease c(*this);
+    Transaction t(*c, false);
+    PlayerPage page;
+    long long id = 0;
+    {
+      auto st = c->Prepare(
+          "SELECT id, nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
+          "submissions FROM players WHERE nickname_fold = ?1 AND nickname = ?2");
+      st.Bind(1, FoldNickname(nickname)).Bind(2, nickname);
+      if (!st.Step()) return std::nullopt;
+      id = st.Int(0);
+      page.row = ReadRow(st, 1);
+    }
+    page.row.position = Position(*c, page.row.score, page.row.bestTime, page.row.nickname);
+    if (historyLimit > 0) {
+      auto st = c->Prepare(
+          "SELECT time, version, score, rank, total_trades, items_sold, trades_with_profit, trades_with_loss, "
+          "incidents, incidents_solved, load_count, efficiency, cash, bank_balance, debt, day, beat "
+          "FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
+      st.Bind(1, id).Bind(2, historyLimit);
+      while (st.Step()) {
+        HistoryEntry e;
+        e.time = st.Int(0);
+        protocol::Submission& s = e.submission;
+        s.nickname = page.row.nickname;
+        s.key.clear();
+        s.version = st.Text(1);
+        s.score = st.Int(2);
+        s.rank = st.Int(3);
+        s.rankName = RankName(static_cast<int>(s.rank) - 1);
+        s.totalTrades = st.Int(4);
+        s.itemsSold = st.Int(5);
+        s.tradesWithProfit = st.Int(6);
+        s.tradesWithLoss = st.Int(7);
+        s.incidents = st.Int(8);
+        s.incidentsSolved = st.Int(9);
+        s.loadCount = st.Int(10);
+        s.efficiency = st.Int(11);
+        s.cash = st.Int(12);
+        s.bankBalance = st.Int(13);
+        s.debt = st.Int(14);
+        s.day = st.Int(15);
+        s.beat = st.Int(16);
+        page.history.push_back(std::move(e));
+      }
+    }
+    return page;
+  }
+
+ private:
+  // A connection taken from the pool for one call.
+  class Lease {
+   public:
+    explicit Lease(SqliteStore& store) : store_(store) {
+      {
+        std::lock_guard<std::mutex> lock(store_.poolMutex_);
+        if (!store_.idle_.empty()) {
+          c_ = std::move(store_.idle_.back());
+          store_.idle_.pop_back();
+        }
+      }
+      if (!c_) c_ = std::make_unique<Connection>(store_.path_);
+    }
+    ~Lease() {
+      if (c_->InTransaction()) return;  // a broken connection is dropped
+      std::lock_guard<std::mutex> lock(store_.poolMutex_);
+      store_.idle_.push_back(std::move(c_));
+    }
+    Connection* operator->() { return c_.get(); }
+    Connection& operator*() { return *c_; }
+
+   private:
+    SqliteStore& store_;
+    std::unique_ptr<Connection> c_;
+  };
+
+  // One write waiting for the group commit: a submission, or an attempt
+  // alone (NoteAttempt) when submission is null.
+  struct Write {
+    const protocol::Submission* submission = nullptr;
+    const std::string* keyHash = nullptr;
+    const std::string* address = nullptr;
+    long long nowMs = 0;
+    long long rateLimit = 0;
+    SubmitResult result;
+    long long attempts = 0;
+    std::exception_ptr error;
+    bool done = false;
+  };
+
+  // Group commit: the first caller that finds no writer at work becomes the
+  // writer, takes every write queued so far, runs them in one transaction
+  // (each in its own savepoint, so a failing one takes nothing else with it)
+  // and wakes the others. Under load many submissions share one commit and
+  // the pages they touch; alone, a write commits at once.
+  void RunWrite(Write& w) {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    queue_.push_back(&w);
+    while (!w.done) {
+      if (writerBusy_) {
+        queueDone_.wait(lock);
+        continue;
+      }
+      writerBusy_ = true;
+      std::vector<Write*> batch;
+      while (!queue_.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+      }
+      lock.unlock();
+      RunBatch(batch);
+      lock.lock();
+      for (Write* b : batch) b->done = true;
+      writerBusy_ = false;
+      queueDone_.notify_all();
+    }
+    if (w.error) std::rethrow_exception(w.error);
+  }
+
+  void RunBatch(const std::vector<Write*>& batch) {
+    try {
+      if (!writer_) writer_ = std::make_unique<Connection>(path_, /*writer=*/true);
+      Connection& c = *writer_;
+      Transaction t(c, true);
+      for (Write* w : batch) {
+        c.Prepare("SAVEPOINT one").Run();
+        try {
+          if (w->submission)
+            w->result = ApplySubmit(c, *w->submission, *w->keyHash, *w->address, w->nowMs, w->rateLimit);
+          else
+            w->attempts = CountAttempt(c, *w->address, w->nowMs);
+          c.Prepare("RELEASE one").Run();
+        } catch (...) {
+          w->error = std::current_exception();
+          c.Exec("ROLLBACK TO one");
+          c.Exec("RELEASE one");
+        }
+      }
+      t.Commit();
+    } catch (...) {
+      writer_.reset();  // a connection in an unknown state is not kept
+      for (Write* w : batch)
+        if (!w->error) w->error = std::current_exception();
+    }
+  }
+
+  static SubmitResult ApplySubmit(Connection& c, const protocol::Submission& s, const std::string& keyHash,
+                                  const std::string& address, long long nowMs, long long rateLimit) {
+    SubmitResult result;
+    const long long attempts = CountAttempt(c, address, nowMs);
+    if (rateLimit > 0 && attempts > rateLimit) {
+      result.status = SubmitStatus::RateLimited;
+      return result;
+    }
+
+    long long playerId = 0, bestScore = 0, bestTime = 0, seq = 1;
+    {
+      auto st = c.Prepare(
+          "SELECT id, key_hash, best_score, best_time, submissions FROM players "
+          "WHERE nickname_fold = ?1 AND nickname = ?2");
+      st.Bind(1, FoldNickname(s.nickname)).Bind(2, s.nickname);
+      if (st.Step()) {
+        if (st.Text(1) != keyHash) {
+          result.status = SubmitStatus::NicknameTaken;
+        } else {
+          playerId = st.Int(0);
+          bestScore = st.Int(2);
+          bestTime = st.Int(3);
+          seq = st.Int(4) + 1;
+        }
+      }
+    }
+    if (result.status == SubmitStatus::NicknameTaken) return result;  // the attempt still counts
+    if (playerId == 0) {
+      auto st = c.Prepare(
+          "INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank, "
+          "best_total_trades, best_efficiency, last_time, submissions) "
+          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?5, 1) RETURNING id");
+      st.Bind(1, s.nickname).Bind(2, FoldNickname(s.nickname)).Bind(3, keyHash).Bind(4, s.score).Bind(5, nowMs);
+      st.Bind(6, s.rank).Bind(7, s.totalTrades).Bind(8, s.efficiency);
+      if (!st.Step()) throw StoreError("The ranking database did not create the player.");
+      playerId = st.Int(0);
+      st.Run();
+      MoveBuckets(c, -1, s.score);
+      bestScore = s.score;
+      bestTime = nowMs;
+    } else if (s.score > bestScore) {
+      auto st = c.Prepare(
+          "UPDATE players SET best_score = ?2, best_time = ?3, best_rank = ?4, best_total_trades = ?5, "
+          "best_efficiency = ?6, last_time = ?3, submissions = submissions + 1 WHERE id = ?1");
+      st.Bind(1, playerId).Bind(2, s.score).Bind(3, nowMs).Bind(4, s.rank).Bind(5, s.totalTrades);
+      st.Bind(6, s.efficiency);
+      st.Run();
+      MoveBuckets(c, bestScore, s.score);
+      bestScore = s.score;
+      bestTime = nowMs;
+    } else {
+      auto st = c.Prepare("UPDATE players SET last_time = ?2, submissions = submissions + 1 WHERE id = ?1");
+      st.Bind(1, playerId).Bind(2, nowMs);
+      st.Run();
+    }
+    {
+      auto st = c.Prepare(
+          "INSERT INTO submissions(player_id, time, version, score, rank, total_trades, items_sold, "
+          "trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count, efficiency, cash, "
+          "bank_balance, debt, day, beat, seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+          "?15, ?16, ?17, ?18, ?19)");
+      st.Bind(1, playerId).Bind(2, nowMs).Bind(3, s.version).Bind(4, s.score).Bind(5, s.rank);
+      st.Bind(6, s.totalTrades).Bind(7, s.itemsSold).Bind(8, s.tradesWithProfit).Bind(9, s.tradesWithLoss);
+      st.Bind(10, s.incidents).Bind(11, s.incidentsSolved).Bind(12, s.loadCount).Bind(13, s.efficiency);
+      st.Bind(14, s.cash).Bind(15, s.bankBalance).Bind(16, s.debt).Bind(17, s.day).Bind(18, s.beat).Bind(19, seq);
+      st.Run();
+    }
+    result.position = Position(c, bestScore, bestTime, s.nickname);
+    result.players = Count(c);
+    return result;
+  }
+
+  void OpenSchema(Connection& c) {
+    Transaction t(c, true);
+    int version = 0;
+    {
+      auto st = c.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'");
+      st.Step();
+      if (st.Int(0) == 1) {
+        auto v = c.Prepare("SELECT version FROM schema_version");
+        if (v.Step()) version = static_cast<int>(v.Int(0));
+      }
+    }
+    if (version == 0) {
+      auto st = c.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+      st.Step();
+      const bool empty = st.Int(0) == 0;
+      if (!empty && version == 0) {
+        auto has = c.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'");
+        has.Step();
+        if (has.Int(0) == 0)
+          throw StoreError("The file \"" + path_ + "\" is an SQLite database of something else than the ranking.");
+        throw StoreError("The ranking database \"" + path_ + "\" has no schema version.");
+      }
+      c.Exec(kSchemaV2);
+    } else if (version == 1) {
+      c.Exec(kMigrateV1ToV2);
+    } else if (version > kSchemaVersion) {
+      throw StoreError("The ranking database \"" + path_ + "\" has schema version " + std::to_string(version) +
+                       ", newer than this server knows (" + std::to_string(kSchemaVersion) +
+                       "): run a newer tarnwick-server.");
+    } else if (version != kSchemaVersion) {
+      throw StoreError("The ranking database \"" + path_ + "\" has an unknown schema version " +
+                       std::to_string(version) + ".");
+    }
+    t.Commit();
+  }
+
+  static long long CountAttempt(Connection& c, const std::string& address, long long nowMs) {
+    const long long minute = nowMs / 60000;
+    {
+      // At most 64 old rows per attempt: the rows of a busy minute go away
+      // over the next ones instead of all in one transaction.
+      auto st = c.Prepare(
+          "DELETE FROM rate_limits WHERE (minute, address) IN "
+          "(SELECT minute, address FROM rate_limits WHERE minute < ?1 LIMIT 64)");
+      st.Bind(1, minute - 1);
+      st.Run();
+    }
+    auto st = c.Prepare(
+        "INSERT INTO rate_limits(address, minute, attempts) VALUES(?1, ?2, 1) "
+        "ON CONFLICT(minute, address) DO UPDATE SET attempts = attempts + 1 RETURNING attempts");
+    st.Bind(1, address).Bind(2, minute);
+    if (!st.Step()) throw StoreError("The ranking database did not count the attempt.");
+    const long long attempts = st.Int(0);
+    st.Run();
+    return attempts;
+  }
+
+  // Moves one player from score `from` (-1: none) to score `to` (-1: none).
+  static void MoveBuckets(Connection& c, long long from, long long to) {
+    for (int level : kBucketLevels) {
+      if (from >= 0 && to >= 0 && (from >> level) == (to >> level)) continue;
+      if (from >= 0) {
+        auto st = c.Prepare("UPDATE score_buckets SET players = players - 1 WHERE level = ?1 AND bucket = ?2");
+        st.Bind(1, level).Bind(2, from >> level);
+        st.Run();
+        auto del = c.Prepare("DELETE FROM score_buckets WHERE level = ?1 AND bucket = ?2 AND players <= 0");
+        del.Bind(1, level).Bind(2, from >> level);
+        del.Run();
+      }
+      if (to >= 0) {
+        auto st = c.Prepare(
+            "INSERT INTO score_buckets(level, bucket, players) VALUES(?1, ?2, 1) "
+            "ON CONFLICT(level, bucket) DO UPDATE SET players = players + 1");
+        st.Bind(1, level).Bind(2, to >> level);
+        st.Run();
+      }
+    }
+  }
+
+  static long long Count(Connection& c) {
+    auto st = c.Prepare("SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = 30");
+    st.Step();
+    return st.Int(0);
+  }
+
+  // Players with a best score strictly above `score`.
+  static long long CountAbove(Connection& c, long long score) {
+    long long above = 0;
+    for (const BucketRange& r : BucketRanges(score)) {
+      auto st = c.Prepare(
+          "SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = ?1 AND bucket > ?2 AND bucket < ?3");
+      st.Bind(1, r.level).Bind(2, r.low).Bind(3, r.high < 0 ? std::numeric_limits<long long>::max() : r.high);
+      st.Step();
+      above += st.Int(0);
+    }
+    return above;
+  }
+
+  static long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) {
+    auto st = c.Prepare(
+        "SELECT COUNT(*) FROM players WHERE best_score = ?1 AND (best_time, nickname) < (?2, ?3)");
+    st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
+    st.Step();
+    return CountAbove(c, score) + st.Int(0) + 1;
+  }
+
+  // The best score of the player at 0-based `offset` in the ranking and how
+  // many players with that score or above come before them, or score -1
+  // when the ranking is shorter. Walks the buckets from the top level down,
+  // highest bucket first, at most 64 rows per level.
+  static std::pair<long long, long long> SeekPosition(Connection& c, long long offset) {
+    long long before = 0;  // players in higher buckets than the current one
+    long long lowBucket = 0, highBucket = std::numeric_limits<long long>::max();  // exclusive range at this level
+    constexpr int kLevelCount = static_cast<int>(std::size(kBucketLevels));
+    lowBucket = -1;
+    for (int i = kLevelCount - 1; i >= 0; --i) {
+      const int level = kBucketLevels[i];
+      auto st = c.Prepare(
+          "SELECT bucket, players FROM score_buckets WHERE level = ?1 AND bucket > ?2 AND bucket < ?3 "
+          "ORDER BY bucket DESC");
+      st.Bind(1, level).Bind(2, lowBucket).Bind(3, highBucket);
+      bool found = false;
+      long long bucket = 0;
+      while (st.Step()) {
+        const long long n = st.Int(1);
+        if (before + n > offset) {
+          bucket = st.Int(0);
+          found = true;
+          break;
+        }
+        before += n;
+      }
+      if (!found) return {-1, 0};
+      if (i == 0) return {bucket, offset - before};
+      const int child = kBucketLevels[i - 1];
+      lowBucket = (bucket << (level - child)) - 1;
+      highBucket = (bucket + 1) << (level - child);
+    }
+    return {-1, 0};
+  }
+
+  const std::string path_;
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  static constexpr std::size_t kMaxBatch = 256;
+  std::mutex queueMutex_;
+  std::condition_variable queueDone_;
+  std::deque<Write*> queue_;
+  bool writerBusy_ = false;
+  std::unique_ptr<Connection> writer_;  // used by the writer of the moment only
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+  // No global memory statistics: they take a process-wide mutex on every
+  // allocation. Only possible before SQLite starts; later calls change nothing.
+  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)configured;
+  return std::make_unique<SqliteStore>(path);
+}
+
+}  // namespace tarnwick::server

@@ -1,0 +1,299 @@
+// The real tarnwick-server program on 127.0.0.1 with a free port: its
+// command line, its log, its signals, a restart, and its ranking page in
+// headless Chromium.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include <sqlite3.h>
+
+#include "service_fixture.h"
+#include "store_conformance.h"
+
+namespace tarnwick::server::testing {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs `args` in `folder` with standard output and error to files; waits
+// for it or for `timeout`. Returns the exit status (-1 on a timeout: the
+// program is then killed).
+int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder, std::string* out,
+        std::string* err, std::chrono::seconds timeout = std::chrono::seconds(60));
+
+class ServerProcess {
+ public:
+  ServerProcess(const std::filesystem::path& folder, std::vector<std::string> extra) : folder_(folder) {
+    errPath_ = folder / ("server-" + std::to_string(++serial_) + ".log");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      const int fd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 2);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      std::vector<std::string> args = {TARNWICK_SERVER_BINARY, "--listen", "127.0.0.1:0"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
+    for (int i = 0; i < 400 && port_ == 0; ++i) {
+      std::smatch m;
+      const std::string log = ReadFile(errPath_);
+      if (std::regex_search(log, m, listening)) port_ = std::stoi(m[1]);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+  std::string log() const { return ReadFile(errPath_); }
+  httplib::Client Client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_connection_timeout(5);
+    c.set_read_timeout(10);
+    return c;
+  }
+  // Sends `signal` and waits up to 15 s; the exit status, or -1.
+  int Stop(int signal = SIGTERM) {
+    ::kill(pid_, signal);
+    for (int i = 0; i < 300; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+ private:
+  static inline int serial_ = 0;
+  std::filesystem::path folder_;
+  std::filesystem::path errPath_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder, std::string* out,
+        std::string* err, std::chrono::seconds timeout) {
+  const auto outPath = folder / "run.out", errPath = folder / "run.err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (out) *out = ReadFile(outPath);
+  if (err) *err = ReadFile(errPath);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Doc(const protocol::Submission& s) { return protocol::SubmissionJson(s); }
+
+TEST(ServerProgram, HelpExplainsEveryOptionAndItsDefault) {
+  TempDir dir;
+  std::string out, err;
+  ASSERT_EQ(RunProgram({TARNWICK_SERVER_BINARY, "--help"}, dir.path(), &out, &err), 0);
+  for (const char* part : {"--listen ADDRESS:PORT", "--database URL", "--latest-version TEXT", "--manual DIR",
+                           "127.0.0.1:8080", "sqlite:tarnwick-ranking.db", "postgresql://", "1.0.03",
+                           TARNWICK_SOURCE_DIR "/manual", "SIGTERM"})
+    EXPECT_NE(out.find(part), std::string::npos) << part;
+}
+
+TEST(ServerProgram, RefusesBadArgumentsWithAClearMessage) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--frobnicate"}, "unknown argument"},
+      {{"--listen"}, "needs a value"},
+      {{"--listen", "nowhere"}, "ADDRESS:PORT"},
+      {{"--listen", "127.0.0.1:70000"}, "ADDRESS:PORT"},
+      {{"--database", "mysql://x"}, "must start with sqlite: or postgresql://"},
+      {{"--database", "sqlite:" + (dir.path() / "no" / "such" / "folder.db").string()}, "cannot be opened"},
+      {{"--latest-version", "1.0 beta"}, "one word"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {TARNWICK_SERVER_BINARY};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string err;
+    EXPECT_EQ(RunProgram(args, dir.path(), nullptr, &err), 2) << c.args[0];
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+TEST(ServerProgram, RefusesANewerDatabaseSchema) {
+  TempDir dir;
+  const std::string path = (dir.path() / "newer.db").string();
+  {
+    auto store = OpenStore("sqlite:" + path);  // a real database, then made newer
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 9", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  std::string err;
+  EXPECT_EQ(RunProgram({TARNWICK_SERVER_BINARY, "--database", "sqlite:" + path}, dir.path(), nullptr, &err), 2);
+  EXPECT_NE(err.find("schema version 9, newer than this server knows (2): run a newer tarnwick-server"),
+            std::string::npos)
+      << err;
+}
+
+TEST(ServerProgram, ServesLogsStopsAndKeepsEverythingAcrossARestart) {
+  TempDir dir;
+  nlohmann::json before;
+  {
+    ServerProcess server(dir.path(), {});  // the default database, in the working folder
+    ASSERT_GT(server.port(), 0) << server.log();
+    auto c = server.Client();
+    protocol::Submission a = MakeSubmission("Ada", 20000);
+    a.key = std::string(32, 'a');
+    protocol::Submission b = MakeSubmission("Ben", 9000);
+    b.key = std::string(32, 'b');
+    ASSERT_EQ(c.Post("/ranking/submit", Doc(a), "application/json")->body, protocol::AcceptedAnswerJson(1, 1));
+    ASSERT_EQ(c.Post("/ranking/submit", Doc(b), "application/json")->body, protocol::AcceptedAnswerJson(2, 2));
+    before = nlohmann::json::parse(c.Get("/api/ranking")->body);
+    EXPECT_EQ(c.Get("/version.txt")->body, "1.0.03\n");
+    EXPECT_EQ(c.Get("/nowhere")->status, 404);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    const std::string log = server.log();
+    const std::regex line(
+        "\n[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z 127\\.0\\.0\\.1 POST /ranking/submit 200 "
+        "[0-9]+\\.[0-9]ms\n");
+    EXPECT_TRUE(std::regex_search(log, line)) << log;
+    EXPECT_NE(log.find(" GET /nowhere 404 "), std::string::npos) << log;
+    EXPECT_NE(log.find("SIGTERM"), std::string::npos);
+  }
+  ASSERT_TRUE(std::filesystem::is_regular_file(dir.path() / "tarnwick-ranking.db"));
+  ServerProcess again(dir.path(), {"--database", "sqlite:tarnwick-ranking.db", "--latest-version", "1.0.04"});
+  ASSERT_GT(again.port(), 0) << again.log();
+  auto c = again.Client();
+  EXPECT_EQ(nlohmann::json::parse(c.Get("/api/ranking")->body), before);
+  EXPECT_EQ(c.Get("/version.txt")->body, "1.0.04\n");
+  protocol::Submission thief = MakeSubmission("Ada", 99000);
+  thief.key = std::string(32, 'c');
+  EXPECT_EQ(c.Post("/ranking/submit", Doc(thief), "application/json")->status, 403);
+  EXPECT_EQ(again.Stop(SIGINT), 0);
+}
+
+// A request whose body is still arriving when SIGTERM comes is answered;
+// then the program exits 0 and takes no new connection.
+TEST(ServerProgram, SigtermFinishesTheRequestInFlight) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--database", "sqlite:r.db"});
+  ASSERT_GT(server.port(), 0) << server.log();
+  const std::string body = Doc(MakeSubmission("Late", 3000));
+  const std::string head = "POST /ranking/submit HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                           "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string first = head + body.substr(0, 20);
+  ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int exitStatus = -2;
+  std::thread stopper([&] { exitStatus = server.Stop(SIGTERM); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string rest = body.substr(20);
+  ASSERT_EQ(::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+  std::string answer;
+  char buffer[4096];
+  for (int i = 0; i < 100; ++i) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  stopper.join();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_NE(answer.find(protocol::AcceptedAnswerJson(1, 1)), std::string::npos) << answer;
+  EXPECT_EQ(exitStatus, 0) << server.log();
+  EXPECT_FALSE(httplib::Client("127.0.0.1", server.port()).Get("/healthz"));
+}
+
+// The ranking page as a browser builds it: the players in order, hostile
+// nicknames as plain text, no element they could have made.
+TEST(ServerProgram, RankingPageInHeadlessChromium) {
+  std::string which;
+  TempDir dir;
+  if (RunProgram({"sh", "-c", "command -v chromium"}, dir.path(), &which, nullptr) != 0 || which.empty())
+    GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+  ServerProcess server(dir.path(), {"--database", "sqlite:r.db"});
+  ASSERT_GT(server.port(), 0) << server.log();
+  const std::vector<std::pair<std::string, long long>> players = {
+      {"&lt;i&gt;entity", 40000}, {"x' OR '1'='1", 30000}, {"Tom & Jerry", 20000}, {"\xc3\x89mile", 10000},
+      {"plain", 5000}};
+  char key = 'a';
+  for (const auto& [nick, score] : players) {
+    protocol::Submission s = MakeSubmission(nick, score);
+    s.key = std::string(32, key++);
+    ASSERT_EQ(server.Client().Post("/ranking/submit", Doc(s), "application/json")->status, 200) << nick;
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/ranking";
+  const std::string profile = (dir.path() / "chromium").string();
+  std::string dom, err;
+  ASSERT_EQ(RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--no-first-run", "--user-data-dir=" + profile,
+                 "--dump-dom", url},
+                dir.path(), &dom, &err, std::chrono::seconds(90)),
+            0)
+      << err;
+  // The text of each name cell, as the DOM serialises text (& < > escaped).
+  const std::regex cell("<td class=\"name\"><a href=\"[^\"]*\">([^<]*)</a></td>");
+  std::vector<std::string> shown;
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), cell); it != std::sregex_iterator(); ++it)
+    shown.push_back((*it)[1]);
+  const std::vector<std::string> expected = {"&amp;lt;i&amp;gt;entity", "x' OR '1'='1", "Tom &amp; Jerry",
+                                             "\xc3\x89mile", "plain"};
+  EXPECT_EQ(shown, expected) << dom;
+  EXPECT_EQ(dom.find("<i>"), std::string::npos);
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnwick::server::testing

@@ -1,0 +1,125 @@
+// The SQLite back end: the conformance suite, and what only a file can show
+// (the first schema's migration, a newer schema, a foreign database).
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+
+#include "sqlitestore.h"
+#include "store_conformance.h"
+#include "test_util.h"
+
+namespace tarnwick::server::testing {
+namespace {
+
+TempDir& Folder() {
+  static TempDir* dir = new TempDir();  // removed by the environment below
+  return *dir;
+}
+
+class RemoveFolder : public ::testing::Environment {
+ public:
+  void TearDown() override { std::filesystem::remove_all(Folder().path()); }
+};
+const auto* const kRemoveFolder = ::testing::AddGlobalTestEnvironment(new RemoveFolder);
+
+std::string FreshSqliteUrl() {
+  static std::atomic<int> serial{0};
+  return "sqlite:" + (Folder().path() / ("db" + std::to_string(++serial) + ".sqlite")).string();
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, StoreConformance, ::testing::Values(StoreBackend{"SQLite", FreshSqliteUrl}),
+                         [](const auto& param) { return param.param.name; });
+
+std::vector<std::string> Names(const std::vector<RankingRow>& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.nickname);
+  return out;
+}
+
+void Exec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+TEST(SqliteStore, MigratesTheFirstSchema) {
+  TempDir dir;
+  const std::string path = (dir.path() / "old.db").string();
+  Exec(path, kSqliteSchemaV1);
+  const std::string hash(64, 'c');
+  Exec(path,
+       "INSERT INTO players(id, nickname, key_hash, best_score, best_time, last_time) VALUES"
+       "(1, 'Old Timer', '" + hash + "', 20000, 1000, 3000),"
+       "(2, 'Newbie', '" + hash + "', 1200, 2000, 2000),"
+       "(3, 'Peer', '" + hash + "', 20000, 500, 500);"
+       "INSERT INTO submissions(player_id, time, score, rank, total_trades, items_sold, trades_with_profit,"
+       " trades_with_loss, incidents, incidents_solved, load_count, efficiency) VALUES"
+       "(1, 1000, 20000, 3, 40, 90, 30, 10, 4, 2, 0, 62),"
+       "(1, 3000, 15000, 2, 50, 99, 35, 15, 5, 2, 1, 55),"
+       "(2, 2000, 1200, 1, 0, 0, 0, 0, 0, 0, 0, 0),"
+       "(3, 500, 20000, 3, 1, 1, 1, 0, 0, 0, 0, 50);");
+
+  auto store = OpenStore("sqlite:" + path);
+  EXPECT_EQ(store->SchemaVersion(), 2);
+  EXPECT_EQ(store->PlayerCount(), 3);
+  const auto rows = store->Top(0, 10);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].nickname, "Peer");
+  EXPECT_EQ(rows[1].nickname, "Old Timer");
+  EXPECT_EQ(rows[1].position, 2);
+  EXPECT_EQ(rows[1].rank, 3);
+  EXPECT_EQ(rows[1].totalTrades, 40);  // of the best submission, not the latest
+  EXPECT_EQ(rows[1].efficiency, 62);
+  EXPECT_EQ(rows[1].submissions, 2);
+  EXPECT_EQ(rows[1].lastTime, 3000);
+  const auto page = store->Player("Old Timer", 10);
+  ASSERT_EQ(page->history.size(), 2u);
+  EXPECT_EQ(page->history[0].submission.version, "1.0.03");
+  EXPECT_EQ(page->history[0].submission.itemsSold, 99);
+  EXPECT_EQ(page->history[0].submission.rankName, "pro dealer");
+  EXPECT_EQ(Names(store->Search("old", 0, 5)), std::vector<std::string>{"Old Timer"});
+  // The key hash stays the owner; the migrated database takes new players.
+  const SubmitResult r = store->Submit(MakeSubmission("Newbie", 30000), std::string(64, 'd'), "a", 5000, 0);
+  EXPECT_EQ(r.status, SubmitStatus::NicknameTaken);
+  const SubmitResult n = store->Submit(MakeSubmission("Fresh", 20000), hash, "a", 400, 0);
+  EXPECT_EQ(n.position, 1);
+  EXPECT_EQ(n.players, 4);
+  store.reset();
+  EXPECT_EQ(OpenStore("sqlite:" + path)->SchemaVersion(), 2);  // opening again changes nothing
+}
+
+TEST(SqliteStore, RefusesANewerSchema) {
+  TempDir dir;
+  const std::string path = (dir.path() / "new.db").string();
+  Exec(path, "CREATE TABLE schema_version(version INTEGER NOT NULL); INSERT INTO schema_version VALUES(3);");
+  try {
+    OpenStore("sqlite:" + path);
+    FAIL() << "opened a newer schema";
+  } catch (const StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("schema version 3, newer than this server knows (2)"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(SqliteStore, RefusesForeignFilesAndAddresses) {
+  TempDir dir;
+  const std::string other = (dir.path() / "other.db").string();
+  Exec(other, "CREATE TABLE notes(text TEXT);");
+  EXPECT_THROW(OpenStore("sqlite:" + other), StoreError);
+  const std::string text = (dir.path() / "text.db").string();
+  { std::FILE* f = std::fopen(text.c_str(), "w"); std::fputs("hello, this is no database at all\n", f); std::fclose(f); }
+  EXPECT_THROW(OpenStore("sqlite:" + text), StoreError);
+  EXPECT_THROW(OpenStore("sqlite:" + (dir.path() / "missing" / "x.db").string()), StoreError);
+  EXPECT_THROW(OpenStore("sqlite:"), StoreError);
+  EXPECT_THROW(OpenStore("mysql://localhost/x"), StoreError);
+  EXPECT_THROW(OpenStore(""), StoreError);
+}
+
+}  // namespace
+}  // namespace tarnwick::server::testing
