@@ -241,12 +241,21 @@ class Connection {
       db_ = nullptr;
       throw StoreError(message);
     }
+    try {
+      Configure(writer);
+    } catch (...) {
+      sqlite3_close(db_);  // the destructor does not run for a half-made object
+      throw;
+    }
+  }
+
+  void Configure(bool writer) {
     sqlite3_busy_timeout(db_, 5000);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     // Reads through a memory map (no system call per page); the writer keeps
-    // a large cache of the trees it changes and checkpoints less often.
+    // a larger cache of the trees it changes and checkpoints less often.
     Exec("PRAGMA mmap_size=4294967296");
     if (writer) {
       Exec("PRAGMA cache_size=-16384");  // 16 MiB
