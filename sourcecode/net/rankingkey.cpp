@@ -1,5 +1,7 @@
 #include "rankingkey.h"
 
+#include "fileio.h"
+
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
 #include <sys/random.h>
@@ -8,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 namespace tarnwick::net {
 
@@ -19,18 +20,6 @@ constexpr std::size_t kKeyBytes = kRankingKeyDigits / 2;
 constexpr std::size_t kMaxKeyFileBytes = 64;
 
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-bool ReadAll(int fd, std::string& out, std::size_t cap) {
-  char buffer[kMaxKeyFileBytes + 1];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(buffer, static_cast<std::size_t>(n));
-    if (out.size() > cap) return true;  // too long to be a key; no need for the rest
-  }
-}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -67,27 +56,23 @@ bool RandomBytes(unsigned char* out, std::size_t size) {
 
 enum class Opened { Ok, Missing, NotAFile, Unreadable };
 
-// Reads the file at `path` without following a symbolic link and only when
-// it is a regular file (a FIFO or a device is not even waited for).
+// Reads the key file through the game's file layer: no symbolic link is
+// followed and only a regular file is read (a FIFO or a device is not even
+// waited for). A file far longer than a key is read as damaged.
 Opened ReadKeyFile(const std::string& path, std::string& text) {
   text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return Opened::Missing;
-    if (errno == ELOOP || errno == ENXIO || errno == ENODEV) return Opened::NotAFile;
-    return Opened::Unreadable;
+  switch (tarnwick::fileio::ReadFileHead(path, text, kMaxKeyFileBytes + 1)) {
+    case tarnwick::fileio::ReadStatus::Ok:
+    case tarnwick::fileio::ReadStatus::TooLarge:
+      return Opened::Ok;
+    case tarnwick::fileio::ReadStatus::Missing:
+      return Opened::Missing;
+    case tarnwick::fileio::ReadStatus::Refused:
+      return Opened::NotAFile;
+    case tarnwick::fileio::ReadStatus::Error:
+      break;
   }
-  struct stat st {};
-  Opened result = Opened::Ok;
-  if (::fstat(fd, &st) != 0) {
-    result = Opened::Unreadable;
-  } else if (!S_ISREG(st.st_mode)) {
-    result = Opened::NotAFile;
-  } else if (!ReadAll(fd, text, kMaxKeyFileBytes)) {
-    result = Opened::Unreadable;
-  }
-  ::close(fd);
-  return result;
+  return Opened::Unreadable;
 }
 
 // The key of a file's text: the 32 digits, alone or followed by one line
@@ -119,12 +104,8 @@ RankingKey FromFile(Opened opened, const std::string& text) {
 }
 
 void SyncFolderOf(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const std::size_t slash = path.rfind('/');
+  tarnwick::fileio::SyncDir(slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash));
 }
 
 // Puts the finished file `temp` in place at `path` unless something is there
