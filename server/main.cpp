@@ -1,6 +1,8 @@
 // tarnwick-server: the online ranking of the game, its update-check answer,
 // its homepage and its manual. See --help.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +51,29 @@ One line per request goes to standard error. SIGTERM or SIGINT lets the
 requests in flight finish and exits with status 0.
 )";
 
-void Usage(std::FILE* out) { std::fprintf(out, kUsage, tarnwick::protocol::kGameVersion, TARNWICK_MANUAL_DIR); }
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The manual of the source tree this server was built from; an installed
+// server (in /usr/games) finds the installed manual beside the game's data.
+std::string DefaultManualDir() {
+  if (IsFolder(TARNWICK_MANUAL_DIR)) return TARNWICK_MANUAL_DIR;
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<std::size_t>(n));
+    dir.erase(dir.rfind('/') + 1);
+    const std::string installed = dir + "../share/games/tarnwick/manual";
+    if (IsFolder(installed)) return installed;
+  }
+  return TARNWICK_MANUAL_DIR;
+}
+
+void Usage(std::FILE* out) {
+  std::fprintf(out, kUsage, tarnwick::protocol::kGameVersion, DefaultManualDir().c_str());
+}
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "tarnwick-server: %s\n", message.c_str());
@@ -84,7 +108,7 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1:8080";
   std::string database = "sqlite:tarnwick-ranking.db";
   tarnwick::server::ServiceConfig config;
-  config.manualDir = TARNWICK_MANUAL_DIR;
+  config.manualDir = DefaultManualDir();
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
