@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
   // log write and read numbers with a decimal point whatever the language.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  // Lets docks and task bars match the window to the menu entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
   QApplication::setStyle(QStringLiteral("Fusion"));
   // Read in every event loop, the modal dialogs' included.
   std::unique_ptr<QSocketNotifier> notifier;
