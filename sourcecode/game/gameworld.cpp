@@ -7,6 +7,8 @@
 #include "textutil.h"
 
 GameWorld g_world;
+// The game's journal; the program attaches it to g_world at start.
+Journal g_journal;
 
 int ini_SIDP = 0;
 int ini_Warning = 0;

@@ -43,6 +43,9 @@ class Journal {
   std::size_t MemoryBytes() const { return prices.MemoryBytes() + ledger.MemoryBytes(); }
 };
 
+// The running game's journal (the program attaches it to g_world).
+extern Journal g_journal;
+
 // "12 minutes ago": minutes of play below an hour ("less than a minute ago",
 // "1 minute ago"), then game days ("1 day ago", "3 days ago").
 std::string AgeText(int ageMs);
