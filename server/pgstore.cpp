@@ -482,27 +482,7 @@ class Connection {
   std::unordered_set<std::string> prepared_;
 };
 
-// Rolls back unless committed.
-class Transaction {
- public:
-  Transaction(Connection& c, const char* begin) : c_(c) { c_.Exec(begin); }
-  ~Transaction() {
-    if (!done_ && c_.InTransaction()) {
-      try {
-        c_.Exec("ROLLBACK");
-      } catch (const StoreError&) {
-      }
-    }
-  }
-  void Commit() {
-    c_.Exec("COMMIT");
-    done_ = true;
-  }
-
- private:
-  Connection& c_;
-  bool done_ = false;
-};
+using Transaction = tarnwick::server::Transaction<Connection>;
 
 std::string N(long long v) { return std::to_string(v); }
 

@@ -298,27 +298,7 @@ class Connection {
   std::unordered_map<const char*, sqlite3_stmt*> cache_;  // keyed by the literal's address
 };
 
-// Rolls back unless committed.
-class Transaction {
- public:
-  Transaction(Connection& c, bool write) : c_(c) { c_.Exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
-  ~Transaction() {
-    if (!done_ && c_.InTransaction()) {
-      try {
-        c_.Exec("ROLLBACK");
-      } catch (const StoreError&) {
-      }
-    }
-  }
-  void Commit() {
-    c_.Exec("COMMIT");
-    done_ = true;
-  }
-
- private:
-  Connection& c_;
-  bool done_ = false;
-};
+using Transaction = tarnwick::server::Transaction<Connection>;
 
 RankingRow ReadRow(const Statement& st, int first) {
   RankingRow r;
@@ -382,7 +362,7 @@ class SqliteStore final : public Store {
     std::vector<RankingRow> rows;
     if (offset < 0 || limit <= 0) return rows;
     Lease c(*this);
-    Transaction t(*c, false);
+    Transaction t(*c, "BEGIN");
     // Seek to the first score of the page through the buckets, then walk the
     // order index from there: the cost does not grow with the offset.
     const auto [score, skip] = SeekPosition(*c, offset);
@@ -406,7 +386,7 @@ class SqliteStore final : public Store {
     if (fold.empty() || !IsValidUtf8(fold) || offset < 0 || limit <= 0) return rows;
     const std::string upper = PrefixUpperBound(fold);
     Lease c(*this);
-    Transaction t(*c, false);
+    Transaction t(*c, "BEGIN");
     // Two statements, so that the index range has both ends whenever there
     // is an upper bound (an OR in the condition would walk to the end of
     // the index when fewer than `limit` players match).
@@ -427,7 +407,7 @@ class SqliteStore final : public Store {
 
   std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) override {
     Lease c(*this);
-    Transaction t(*c, false);
+    Transaction t(*c, "BEGIN");
     PlayerPage page;
     long long id = 0;
     {
@@ -549,7 +529,7 @@ class SqliteStore final : public Store {
     try {
       if (!writer_) writer_ = std::make_unique<Connection>(path_, /*writer=*/true);
       Connection& c = *writer_;
-      Transaction t(c, true);
+      Transaction t(c, "BEGIN IMMEDIATE");
       for (Write* w : batch) {
         c.Prepare("SAVEPOINT one").Run();
         try {
@@ -645,7 +625,7 @@ class SqliteStore final : public Store {
   }
 
   void OpenSchema(Connection& c) {
-    Transaction t(c, true);
+    Transaction t(c, "BEGIN IMMEDIATE");
     int version = 0;
     {
       auto st = c.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'");

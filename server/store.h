@@ -93,6 +93,34 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A transaction on one connection of a back end: begun by the constructor with
+// the back end's own BEGIN statement, rolled back unless committed. The
+// connection needs Exec(const char*) (throwing StoreError) and InTransaction().
+template <class Connection>
+class Transaction {
+ public:
+  Transaction(Connection& c, const char* begin) : c_(c) { c_.Exec(begin); }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    if (!done_ && c_.InTransaction()) {
+      try {
+        c_.Exec("ROLLBACK");
+      } catch (const StoreError&) {
+        // the connection is broken; its owner drops it
+      }
+    }
+  }
+  void Commit() {
+    c_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
 // One line of the ranking.
 struct RankingRow {
   long long position = 0;

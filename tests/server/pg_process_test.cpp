@@ -25,91 +25,11 @@
 #include <httplib.h>
 
 #include "protocol.h"
+#include "server_process.h"
 #include "store_conformance.h"
 
 namespace tarnwick::server::testing {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// tarnwick-server on 127.0.0.1 with a port of its own choosing; killed at
-// the end of the test whatever happened.
-class Server {
- public:
-  Server(const std::filesystem::path& folder, const std::string& name, const std::string& database) {
-    log_ = folder / (name + ".log");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 2);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::setenv("TARNWICK_RATE_LIMIT", "0", 1);  // every submission comes from 127.0.0.1
-      std::vector<std::string> args = {TARNWICK_SERVER_BINARY, "--listen", "127.0.0.1:0", "--database", database};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
-    for (int i = 0; i < 600 && port_ == 0; ++i) {
-      std::smatch m;
-      const std::string text = ReadAll(log_);
-      if (std::regex_search(text, m, listening)) {
-        port_ = std::stoi(m[1]);
-      } else {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      }
-    }
-  }
-  ~Server() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
-
-  int port() const { return port_; }
-  std::string log() const { return ReadAll(log_); }
-  std::unique_ptr<httplib::Client> Client() const {
-    auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
-    c->set_connection_timeout(5);
-    c->set_read_timeout(20);
-    c->set_tcp_nodelay(true);
-    return c;
-  }
-  // SIGTERM, then the exit status (or -1 after 15 s).
-  int Stop() {
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
- private:
-  std::filesystem::path log_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 // A schema of its own in the cluster's database, and its address.
 std::string FreshDatabase() {
@@ -132,7 +52,9 @@ TEST(PgServers, TwoProcessesShareOneDatabaseWithoutLosingASubmission) {
   const auto folder = std::filesystem::temp_directory_path() / ("tarnwick-pg-servers-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
 
-  Server a(folder, "a", database), b(folder, "b", database);
+  // Every submission comes from 127.0.0.1: no rate limit.
+  const std::vector<std::pair<std::string, std::string>> env = {{"TARNWICK_RATE_LIMIT", "0"}};
+  ServerProcess a(folder, {"--database", database}, env, "a"), b(folder, {"--database", database}, env, "b");
   ASSERT_NE(a.port(), 0) << a.log();
   ASSERT_NE(b.port(), 0) << b.log();
 
@@ -150,7 +72,7 @@ TEST(PgServers, TwoProcessesShareOneDatabaseWithoutLosingASubmission) {
         const std::string nick = (i % 2) ? "Shared" + std::to_string(i % 10) : "Own" + std::to_string(t);
         protocol::Submission s = MakeSubmission(nick, 1000 + t * 1000 + i, i);
         s.key = "00000000000000000000000000000abc";
-        httplib::Client& c = (i + t) % 2 ? *toA : *toB;
+        httplib::Client& c = (i + t) % 2 ? toA : toB;
         const auto r = c.Post("/ranking/submit", protocol::SubmissionJson(s), "application/json");
         if (!r) {
           failures[t] += "no answer; ";
@@ -170,8 +92,8 @@ TEST(PgServers, TwoProcessesShareOneDatabaseWithoutLosingASubmission) {
   EXPECT_EQ(accepted.load(), kSenders * kEach);
 
   // Both servers show the same ranking, holding every submission.
-  const auto ranking = [](const Server& s) {
-    const auto r = s.Client()->Get("/api/ranking?offset=0&limit=100");
+  const auto ranking = [](const ServerProcess& s) {
+    const auto r = s.Client().Get("/api/ranking?offset=0&limit=100");
     EXPECT_TRUE(r && r->status == 200);
     return r ? nlohmann::json::parse(r->body, nullptr, false) : nlohmann::json();
   };

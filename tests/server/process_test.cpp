@@ -13,90 +13,18 @@
 
 #include <sqlite3.h>
 
+#include "server_process.h"
 #include "service_fixture.h"
 #include "store_conformance.h"
 
 namespace tarnwick::server::testing {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Runs `args` in `folder` with standard output and error to files; waits
 // for it or for `timeout`. Returns the exit status (-1 on a timeout: the
 // program is then killed).
 int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder, std::string* out,
-        std::string* err, std::chrono::seconds timeout = std::chrono::seconds(60));
-
-class ServerProcess {
- public:
-  ServerProcess(const std::filesystem::path& folder, std::vector<std::string> extra) : folder_(folder) {
-    errPath_ = folder / ("server-" + std::to_string(++serial_) + ".log");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      const int fd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 2);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      std::vector<std::string> args = {TARNWICK_SERVER_BINARY, "--listen", "127.0.0.1:0"};
-      args.insert(args.end(), extra.begin(), extra.end());
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
-    for (int i = 0; i < 400 && port_ == 0; ++i) {
-      std::smatch m;
-      const std::string log = ReadFile(errPath_);
-      if (std::regex_search(log, m, listening)) port_ = std::stoi(m[1]);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-  std::string log() const { return ReadFile(errPath_); }
-  httplib::Client Client() const {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_connection_timeout(5);
-    c.set_read_timeout(10);
-    return c;
-  }
-  // Sends `signal` and waits up to 15 s; the exit status, or -1.
-  int Stop(int signal = SIGTERM) {
-    ::kill(pid_, signal);
-    for (int i = 0; i < 300; ++i) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
- private:
-  static inline int serial_ = 0;
-  std::filesystem::path folder_;
-  std::filesystem::path errPath_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder, std::string* out,
-        std::string* err, std::chrono::seconds timeout) {
+        std::string* err, std::chrono::seconds timeout = std::chrono::seconds(60)) {
   const auto outPath = folder / "run.out", errPath = folder / "run.err";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -122,8 +50,8 @@ int RunProgram(const std::vector<std::string>& args, const std::filesystem::path
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (out) *out = ReadFile(outPath);
-  if (err) *err = ReadFile(errPath);
+  if (out) *out = ReadWholeFile(outPath);
+  if (err) *err = ReadWholeFile(errPath);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
