@@ -19,10 +19,8 @@ if(NOT TARGET tarnwick)
   return()  # no windows, nothing to install
 endif()
 
-set(TARNWICK_INSTALL_GAMESDIR "games")
-set(TARNWICK_INSTALL_LIBDIR "lib/games/tarnwick")
-set(TARNWICK_INSTALL_DATADIR "share/games/tarnwick")
-set(TARNWICK_INSTALL_DOCDIR "share/doc/tarnwick")
+# TARNWICK_INSTALL_GAMESDIR, _LIBDIR, _DATADIR and _DOCDIR come from the
+# top-level CMakeLists.txt (the game finds its translations through them).
 set(TARNWICK_APPSTREAM_ID "example.tarnwick.Tarnwick")
 
 # The homepage, with a trailing slash, from whichever setting the build has.
@@ -111,6 +109,8 @@ endif()
 install(PROGRAMS ${_pkg_out}/tarnwick DESTINATION ${TARNWICK_INSTALL_GAMESDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data ${PROJECT_SOURCE_DIR}/tk-audio ${PROJECT_SOURCE_DIR}/manual
         DESTINATION ${TARNWICK_INSTALL_DATADIR})
+# The translations (share/games/tarnwick/translations/tarnwick_<language>.qm).
+install(FILES ${TARNWICK_QM_FILES} DESTINATION ${TARNWICK_INSTALL_DATADIR}/translations)
 install(FILES ${PROJECT_SOURCE_DIR}/res/desktop/tarnwick.desktop DESTINATION share/applications)
 install(FILES ${_pkg_out}/${TARNWICK_APPSTREAM_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${_icon_svg} DESTINATION share/icons/hicolor/scalable/apps RENAME tarnwick.svg)
@@ -142,7 +142,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNWICK_PACKAGE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The manual and the web links open through xdg-open; the windows are drawn
 # in DejaVu Sans.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-dejavu-core")
+# qt6-translations-l10n: the message boxes' standard buttons in the player's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-dejavu-core, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -3,37 +3,38 @@
 // popup above them.
 #include "dialogtemplate.h"
 #include "resource.h"
+#include "translate.h"
 
 namespace {
 
 constexpr MenuItemTemplate kMainMenu[] = {
-    {0, 0, "&Game", kMenuNone},
-    {1, ID_GAME_NEWGAME, "New Game", kMenuNone},
-    {1, ID_GAME_LOADGAME, "&Load Game", kMenuNone},
-    {1, ID_GAME_SAVEGAME, "&Save Game", kMenuNone},
+    {0, 0, TK_NOOP("Menus", "&Game"), kMenuNone},
+    {1, ID_GAME_NEWGAME, TK_NOOP("Menus", "New Game"), kMenuNone},
+    {1, ID_GAME_LOADGAME, TK_NOOP("Menus", "&Load Game"), kMenuNone},
+    {1, ID_GAME_SAVEGAME, TK_NOOP("Menus", "&Save Game"), kMenuNone},
     {1, 0, nullptr, kMenuSeparator},
-    {1, ID_GAME_SETTINGS, "Settings", kMenuNone},
+    {1, ID_GAME_SETTINGS, TK_NOOP("Menus", "Settings"), kMenuNone},
     {1, 0, nullptr, kMenuSeparator},
-    {1, ID_GAME_EXIT, "E&xit", kMenuNone},
+    {1, ID_GAME_EXIT, TK_NOOP("Menus", "E&xit"), kMenuNone},
 
-    {0, 0, "&Statistics", kMenuNone},
-    {1, ID_STATISTICS_VIEW, "&View Statistics", kMenuNone},
-    {1, ID_STATISTICS_SUBMIT, "&Submit statistics (to the online ranking page)", kMenuNone},
-    {1, ID_STATISTICS_ONLINE, "View online statistics", kMenuNone},
+    {0, 0, TK_NOOP("Menus", "&Statistics"), kMenuNone},
+    {1, ID_STATISTICS_VIEW, TK_NOOP("Menus", "&View Statistics"), kMenuNone},
+    {1, ID_STATISTICS_SUBMIT, TK_NOOP("Menus", "&Submit statistics (to the online ranking page)"), kMenuNone},
+    {1, ID_STATISTICS_ONLINE, TK_NOOP("Menus", "View online statistics"), kMenuNone},
 
     {0, ID_MENU_DIVIDER, "|", kMenuGrayed},
 
-    {0, 0, "&Actions", kMenuNone},
-    {1, ID_ACTIONS_BANK, "&Manage bank account", kMenuNone},
+    {0, 0, TK_NOOP("Menus", "&Actions"), kMenuNone},
+    {1, ID_ACTIONS_BANK, TK_NOOP("Menus", "&Manage bank account"), kMenuNone},
 
     {0, ID_MENU_DIVIDER, "|", kMenuGrayed},
 
-    {0, 0, "&Help", kMenuNone},
-    {1, ID_HELP_MANUAL, "&Game Manual", kMenuNone},
-    {1, ID_HELP_FORUMS, "Visit the discussion forums", kMenuNone},
-    {1, ID_HELP_HOMEPAGE, "Visit the game homepage", kMenuNone},
+    {0, 0, TK_NOOP("Menus", "&Help"), kMenuNone},
+    {1, ID_HELP_MANUAL, TK_NOOP("Menus", "&Game Manual"), kMenuNone},
+    {1, ID_HELP_FORUMS, TK_NOOP("Menus", "Visit the discussion forums"), kMenuNone},
+    {1, ID_HELP_HOMEPAGE, TK_NOOP("Menus", "Visit the game homepage"), kMenuNone},
     {1, 0, nullptr, kMenuSeparator},
-    {1, ID_HELP_ABOUT, "About Tarnwick ...", kMenuNone},
+    {1, ID_HELP_ABOUT, TK_NOOP("Menus", "About Tarnwick ..."), kMenuNone},
 };
 
 }  // namespace

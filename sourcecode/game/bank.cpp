@@ -6,19 +6,23 @@
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
+#include "translate.h"
 #include "trading.h"
+
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 static CLog g_log;
 
 namespace {
 
-const char* const kInvalidAmount = "Error:\nInvalid amound entered.";
+const char* const kInvalidAmount = TK_NOOP("Rules", "Error:\nInvalid amound entered.");
 
 // The typed amount, or 0 after the invalid-amount box (for any amount below 1).
 int ReadAmount(std::string_view text, Prompter& p) {
   const int a = ParseTypedNumber(text);
   if (a <= 0) {
-    p.Inform(kInvalidAmount, PromptIcon::None);
+    p.Inform(Tr("Rules", kInvalidAmount), PromptIcon::None);
     return 0;
   }
   return a;
@@ -27,11 +31,11 @@ int ReadAmount(std::string_view text, Prompter& p) {
 }  // namespace
 
 AccountTexts GetAccountTexts(const GameWorld& w) {
-  return {tarnwick::Format("Available balance: $%d", w.bankBalance),
-          tarnwick::Format("Loan amount: $%d", w.debt),
-          tarnwick::Format("Available cash: $%d", w.cash),
-          tarnwick::Format("Interest rate for deposits : %d%%", w.depositRate),
-          tarnwick::Format("Interest rate for loans : %d%%", w.loanRate),
+  return {tarnwick::Format(TrFormat("Formats", "Available balance: $%d"), w.bankBalance),
+          tarnwick::Format(TrFormat("Formats", "Loan amount: $%d"), w.debt),
+          tarnwick::Format(TrFormat("Formats", "Available cash: $%d"), w.cash),
+          tarnwick::Format(TrFormat("Formats", "Interest rate for deposits : %d%%"), w.depositRate),
+          tarnwick::Format(TrFormat("Formats", "Interest rate for loans : %d%%"), w.loanRate),
           w.debt != 0,
           w.bankBalance != 0};
 }
@@ -40,8 +44,8 @@ bool Deposit(GameWorld& w, std::string_view amountText, Prompter& p) {
   const int a = ReadAmount(amountText, p);
   if (a == 0) return false;
   if (a > w.cash) {
-    p.Inform(tarnwick::Format("Error:\nYou can't deposit more then your available cash balance.\nYou can deposit "
-                              "up to $%d",
+    p.Inform(tarnwick::Format(TrFormat("Formats", "Error:\nYou can't deposit more then your available cash balance.\nYou can deposit "
+                              "up to $%d"),
                               w.cash),
              PromptIcon::None);
     return false;
@@ -49,7 +53,7 @@ bool Deposit(GameWorld& w, std::string_view amountText, Prompter& p) {
   w.cash -= a;  // 0 < a <= cash
   w.bankBalance = tarnwick::SatAdd(w.bankBalance, a);
   if (w.journal) w.journal->ledger.Money(w, LedgerKind::Deposit, w.GameTime(), -a, a, 0);
-  p.Inform(tarnwick::Format("You have succesfully deposited $%d to your bank account.", a), PromptIcon::Information);
+  p.Inform(tarnwick::Format(TrFormat("Formats", "You have succesfully deposited $%d to your bank account."), a), PromptIcon::Information);
   return true;
 }
 
@@ -57,8 +61,8 @@ bool Withdraw(GameWorld& w, std::string_view amountText, Prompter& p) {
   const int a = ReadAmount(amountText, p);
   if (a == 0) return false;
   if (a > w.bankBalance) {
-    p.Inform(tarnwick::Format("Error:\nYou can't withdraw more then your available account balance.\nYou can "
-                              "withdraw up to $%d.\n\nTip: If you need more money, you can request a loan.",
+    p.Inform(tarnwick::Format(TrFormat("Formats", "Error:\nYou can't withdraw more then your available account balance.\nYou can "
+                              "withdraw up to $%d.\n\nTip: If you need more money, you can request a loan."),
                               w.bankBalance),
              PromptIcon::None);
     return false;
@@ -66,7 +70,7 @@ bool Withdraw(GameWorld& w, std::string_view amountText, Prompter& p) {
   w.cash = tarnwick::SatAdd(w.cash, a);
   w.bankBalance -= a;  // 0 < a <= bankBalance
   if (w.journal) w.journal->ledger.Money(w, LedgerKind::Withdraw, w.GameTime(), a, -a, 0);
-  p.Inform(tarnwick::Format("You have succesfully withdrawn $%d from your bank account.", a),
+  p.Inform(tarnwick::Format(TrFormat("Formats", "You have succesfully withdrawn $%d from your bank account."), a),
            PromptIcon::Information);
   return true;
 }
@@ -79,15 +83,15 @@ bool RequestLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   const std::int64_t loanLimit = 2 * ((std::int64_t{w.cash} + w.bankBalance) / 2 - w.debt);
   if (loanLimit < 1) {
     p.Inform(
-        "Warning:\nYour total debt, can't be more the half your available money (cash + bank account).\nYou can't "
-        "request a loan at this time.",
+        Tr("Rules", "Warning:\nYour total debt, can't be more the half your available money (cash + bank account).\nYou can't "
+        "request a loan at this time."),
         PromptIcon::Information);
     return false;
   }
   if (a > loanLimit) {
     a = static_cast<int>(loanLimit);  // 1 <= loanLimit < a, so it fits
-    p.Inform(tarnwick::Format("Warning:\nYour total debt, can't be more the half your available money (cash + bank "
-                              "account).\nA loan of only $%d was granted to you.",
+    p.Inform(tarnwick::Format(TrFormat("Formats", "Warning:\nYour total debt, can't be more the half your available money (cash + bank "
+                              "account).\nA loan of only $%d was granted to you."),
                               a),
              PromptIcon::Information);
   }
@@ -95,9 +99,9 @@ bool RequestLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   w.bankBalance = tarnwick::SatAdd(w.bankBalance, a);
   if (w.journal) w.journal->ledger.Money(w, LedgerKind::Loan, w.GameTime(), 0, a, a);
   p.Inform(
-      "Congratulations!\nYou have received your requested loan.\n\nWarning : If your debt amount will equal your "
+      Tr("Rules", "Congratulations!\nYou have received your requested loan.\n\nWarning : If your debt amount will equal your "
       "total available money,\nyou will go bankrupt and loose the game.\n\nYou can track this in the bankruptcy "
-      "indicator, on the main screen.",
+      "indicator, on the main screen."),
       PromptIcon::Information);
   return true;
 }
@@ -105,14 +109,14 @@ bool RequestLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
 bool PayLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   // The debt is looked at before the amount.
   if (w.debt == 0) {
-    p.Inform("You don't have any debts to pay off.", PromptIcon::None);
+    p.Inform(Tr("Rules", "You don't have any debts to pay off."), PromptIcon::None);
     return false;
   }
   int a = ReadAmount(amountText, p);
   if (a == 0) return false;
   if (a > w.bankBalance) {
-    p.Inform(tarnwick::Format("Error:\nYou don't have enough money in your bank account.\nYou can pay off, up to "
-                              "$%d from your loan.",
+    p.Inform(tarnwick::Format(TrFormat("Formats", "Error:\nYou don't have enough money in your bank account.\nYou can pay off, up to "
+                              "$%d from your loan."),
                               w.bankBalance),
              PromptIcon::None);
     return false;
@@ -121,6 +125,6 @@ bool PayLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   w.debt = tarnwick::ClampToInt(std::int64_t{w.debt} - a);
   w.bankBalance = tarnwick::ClampToInt(std::int64_t{w.bankBalance} - a);
   if (w.journal) w.journal->ledger.Money(w, LedgerKind::Repay, w.GameTime(), 0, -a, -a);
-  p.Inform(tarnwick::Format("You have succesfully paid off $%d from your loan.", a), PromptIcon::Information);
+  p.Inform(tarnwick::Format(TrFormat("Formats", "You have succesfully paid off $%d from your loan."), a), PromptIcon::Information);
   return true;
 }

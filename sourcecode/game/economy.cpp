@@ -6,6 +6,10 @@
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
+#include "translate.h"
+
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 static CLog g_log;
 
@@ -25,7 +29,7 @@ namespace {
 
 // Writes "Day %d @%d beats" without the cost of a general formatter.
 void FormatDay(char* out, int day, int beat) {
-  std::snprintf(out, 48, "Day %d @%d beats", day, beat);
+  std::snprintf(out, 48, TrFormat("Formats", "Day %d @%d beats"), day, beat);
 }
 
 // Moves whole dollars out of an interest carry while it exceeds 1.0, one
@@ -93,12 +97,12 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
         if (item.price < item.minPrice) {
           item.price = item.minPrice;
           view.news.push_back(
-              tarnwick::Format("[%s] Prices for %s's dropped to a minimum.", loc.name, item.name));
+              tarnwick::Format(TrFormat("Formats", "[%s] Prices for %s's dropped to a minimum."), loc.name, item.name));
         }
         if (item.price > item.maxPrice) {
           item.price = item.maxPrice;
           view.news.push_back(
-              tarnwick::Format("[%s] Prices for %s's have raised to a maximum.", loc.name, item.name));
+              tarnwick::Format(TrFormat("Formats", "[%s] Prices for %s's have raised to a maximum."), loc.name, item.name));
         }
       }
     }
@@ -129,7 +133,7 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
     w.depositRate = tarnwick::SatAdd(w.depositRate, random.R(4) - 2);
     if (w.depositRate < 1) w.depositRate = 1;
     w.loanRate = tarnwick::SatAdd(w.depositRate, 3);
-    view.news.push_back(tarnwick::Format("Bank interest rates for deposits and loans changed to : %d%% / %d%%",
+    view.news.push_back(tarnwick::Format(TrFormat("Formats", "Bank interest rates for deposits and loans changed to : %d%% / %d%%"),
                                          w.depositRate, w.loanRate));
   }
 

@@ -8,6 +8,10 @@
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
+#include "translate.h"
+
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 static CLog g_log;
 
@@ -17,19 +21,21 @@ namespace {
 
 using tarnwick::ClampToInt;
 using tarnwick::Format;
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 constexpr const char* kIntros[5] = {
-    "A thug approaches you...",
-    "A police agent has stopped you...",
-    "A junkie stops you...",
-    "A dealer is approaching you...",
-    "A mob guy stopped you...",
+    TK_NOOP("Rules", "A thug approaches you..."),
+    TK_NOOP("Rules", "A police agent has stopped you..."),
+    TK_NOOP("Rules", "A junkie stops you..."),
+    TK_NOOP("Rules", "A dealer is approaching you..."),
+    TK_NOOP("Rules", "A mob guy stopped you..."),
 };
 
-constexpr const char* kDeath = "You were seriously injured and lost your life.";
-constexpr const char* kLeaves = "Your opponent decided to leave...";
-constexpr const char* kDefeated = "You have defeated your opponent!";
-constexpr const char* kEnded = "The incident has ended.";
+constexpr const char* kDeath = TK_NOOP("Rules", "You were seriously injured and lost your life.");
+constexpr const char* kLeaves = TK_NOOP("Rules", "Your opponent decided to leave...");
+constexpr const char* kDefeated = TK_NOOP("Rules", "You have defeated your opponent!");
+constexpr const char* kEnded = TK_NOOP("Rules", "The incident has ended.");
 
 // The search of Drop and Run starts from this stock and market number; an
 // entry is taken only below the best stock so far.
@@ -38,8 +44,8 @@ constexpr int kNoMarket = 99999;
 void RefreshDisplay(const GameWorld& w, Encounter& e) {
   e.display.health = w.health;
   e.display.opponentHealth = e.opponentHealth;
-  e.display.healthCaption = Format("Your health (%d/100):", w.health);
-  e.display.opponentCaption = Format("Opponent health (%d/100):", e.opponentHealth);
+  e.display.healthCaption = Format(TrFormat("Formats", "Your health (%d/100):"), w.health);
+  e.display.opponentCaption = Format(TrFormat("Formats", "Opponent health (%d/100):"), e.opponentHealth);
   e.selectedLine = static_cast<int>(e.lines.size()) - 1;
 }
 
@@ -89,7 +95,7 @@ struct Turn {
   // R(10) x crime / 5, protected.
   int FightHit() { return Protected(r.R(10) * Crime() / 5); }
 
-  void HitLine(int h) { Line(Format("You are hit and loose %d%% health", h)); }
+  void HitLine(int h) { Line(Format(TrFormat("Formats", "You are hit and loose %d%% health"), h)); }
   void ApplyHit(int h) {
     const std::int64_t left = std::int64_t{w.health} - h;
     w.health = left < 0 ? 0 : ClampToInt(left);
@@ -98,8 +104,8 @@ struct Turn {
   // Once both still stand after a Run or a Fight: R(20) = 1 sends the opponent away.
   void OpponentLeavesRoll() {
     if (r.R(20) == 1 && e.opponentHealth != 0) {
-      Line(kLeaves);
-      Inform(kLeaves);
+      Line(Tr("Rules", kLeaves));
+      Inform(Tr("Rules", kLeaves));
       Solved();
       End();
     }
@@ -117,7 +123,7 @@ ActionResult AlreadyEnded() {
 Encounter Open(const GameWorld& w, Random& r) {
   Encounter e;
   e.introEntry = r.R(5);
-  e.intro = kIntros[e.introEntry];
+  e.intro = Tr("Rules", kIntros[e.introEntry]);
   e.opponentHealth = 100;
   RefreshDisplay(w, e);
   return e;
@@ -128,18 +134,18 @@ ActionResult Run(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   Turn t{w, e, r, p, {}};
   const int roll = w.hasAthleticWear == 1 ? r.R(3) : r.R(6);
   if (roll == 1) {
-    t.Line("You choose to run. You get away");
-    t.Inform("You ran away succesfully!");
+    t.Line(Tr("Rules", "You choose to run. You get away"));
+    t.Inform(Tr("Rules", "You ran away succesfully!"));
     t.Solved();
     t.End();
   } else {
     const int h = t.StandardHit();
-    t.Line("You choose to run. You didn't get away");
+    t.Line(Tr("Rules", "You choose to run. You didn't get away"));
     t.HitLine(h);
     t.ApplyHit(h);
     t.Refresh();
     if (w.health < 1) {
-      t.Inform(kDeath);
+      t.Inform(Tr("Rules", kDeath));
       t.End();
     }
   }
@@ -154,21 +160,21 @@ ActionResult Fight(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   int d = t.FifthOfTen();
   if (d == 0) d = 1;
   const int h = t.FightHit();
-  t.Line(Format("You hit your opponent and he looses %d%% health", d));
+  t.Line(Format(TrFormat("Formats", "You hit your opponent and he looses %d%% health"), d));
   t.HitLine(h);
   const std::int64_t opponentLeft = std::int64_t{e.opponentHealth} - d;
   e.opponentHealth = opponentLeft < 0 ? 0 : ClampToInt(opponentLeft);
   t.ApplyHit(h);
   t.Refresh();
   if (e.opponentHealth == 0) {
-    t.Line(kDefeated);
+    t.Line(Tr("Rules", kDefeated));
     t.Solved();
     t.Refresh();
-    t.Inform(kDefeated);
+    t.Inform(Tr("Rules", kDefeated));
     t.End();
   }
   if (w.health == 0) {
-    t.Inform(kDeath);
+    t.Inform(Tr("Rules", kDeath));
     t.End();
   }
   if (!e.ended) t.OpponentLeavesRoll();
@@ -184,10 +190,10 @@ ActionResult Bribe(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   const int demand = ClampToInt(k * t.Crime());
   const int h = t.FifthOfTen();  // no powerups, no minimum
   const PromptAnswer answer =
-      p.Ask(Format("Your are required $%d bribe.\nDo you want to offer this bribe amount?", demand), "Bribe",
+      p.Ask(Format(TrFormat("Formats", "Your are required $%d bribe.\nDo you want to offer this bribe amount?"), demand), Tr("Rules", "Bribe"),
             PromptIcon::Question, PromptButtons::YesNo);
   if (answer != PromptAnswer::Yes) {
-    t.Line("This was not the right answer.");
+    t.Line(Tr("Rules", "This was not the right answer."));
     t.HitLine(h);
     t.ApplyHit(h);
     t.Refresh();
@@ -200,18 +206,18 @@ ActionResult Bribe(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   }
   if (left >= 0) {
     w.cash = ClampToInt(left);
-    t.Line("Your bribe has been accepted.");
-    t.Plain(kEnded);
+    t.Line(Tr("Rules", "Your bribe has been accepted."));
+    t.Plain(Tr("Rules", kEnded));
     t.End();
     t.Solved();
   } else {
     w.cash = 0;
-    t.Line("You don't have enough money.");
-    t.Line("Your opponent has taken whatever you got.");
+    t.Line(Tr("Rules", "You don't have enough money."));
+    t.Line(Tr("Rules", "Your opponent has taken whatever you got."));
     t.HitLine(h);
     t.ApplyHit(h);
     t.Refresh();
-    t.Plain(kEnded);
+    t.Plain(Tr("Rules", kEnded));
     t.End();
   }
   return t.result;
@@ -222,24 +228,24 @@ ActionResult Surrender(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   Turn t{w, e, r, p, {}};
   const std::int64_t half = (std::int64_t{w.cash} + w.bankBalance) / 2;
   if (half < w.debt && ini_Warning == 1) {
-    t.Inform("If you surrender, you will become bankrupt\nand loose the game.");
+    t.Inform(Tr("Rules", "If you surrender, you will become bankrupt\nand loose the game."));
     return t.result;
   }
-  t.Line("You have decided to surrender.");
-  t.Line("Your opponent takes half your cash.");
-  t.Line("Your opponent takes your powerups.");
+  t.Line(Tr("Rules", "You have decided to surrender."));
+  t.Line(Tr("Rules", "Your opponent takes half your cash."));
+  t.Line(Tr("Rules", "Your opponent takes your powerups."));
   if (w.journal) w.journal->ledger.Money(w, LedgerKind::Surrender, w.GameTime(), -(w.cash - w.cash / 2), 0, 0);
   w.cash /= 2;
   if (w.cash < 200) {
     const int h = t.StandardHit();
-    t.Line("Your opponent : I would have expected at least $200.");
+    t.Line(Tr("Rules", "Your opponent : I would have expected at least $200."));
     t.HitLine(h);
     t.ApplyHit(h);
   }
   w.hasAthleticWear = 0;
   w.hasKevlarSuit = 0;
   w.hasMilitaryWear = 0;
-  t.Plain("You have choosen to surender.\nThe incident has ended.");
+  t.Plain(Tr("Rules", "You have choosen to surender.\nThe incident has ended."));
   t.End();
   return t.result;
 }
@@ -247,7 +253,7 @@ ActionResult Surrender(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
 ActionResult DropAndRun(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   if (e.ended) return AlreadyEnded();
   Turn t{w, e, r, p, {}};
-  if (p.Ask("Drop all your items and run?", "Tarnwick", PromptIcon::Question, PromptButtons::YesNo) !=
+  if (p.Ask(Tr("Rules", "Drop all your items and run?"), "Tarnwick", PromptIcon::Question, PromptButtons::YesNo) !=
       PromptAnswer::Yes) {
     return t.result;
   }
@@ -256,8 +262,8 @@ ActionResult DropAndRun(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
     t.HitLine(h);
     t.ApplyHit(h);
   }
-  t.Line("You drop all you items and get away.");
-  t.Plain(kEnded);
+  t.Line(Tr("Rules", "You drop all you items and get away."));
+  t.Plain(Tr("Rules", kEnded));
   g_log.Write("\nDropping %d items", w.inventoryCount);
   if (w.journal) w.journal->ledger.DropAll(w, w.GameTime());  // before the goods go
   const int entries = CountWithin(w.inventoryCount, kMaxInventory);
@@ -266,7 +272,7 @@ ActionResult DropAndRun(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
     if (ItemRecord* market = w.FewestInMarkets(dropped.name, kNoMarket)) {
       market->quantity = tarnwick::SatAdd(market->quantity, dropped.quantity);
     } else {
-      t.Plain(std::string("Error No : TK-002 occured.\nPlease report it to : ") + tarnwick::build::supportAddress);
+      t.Plain(std::string(Tr("Rules", "Error No : TK-002 occured.\nPlease report it to : ")) + tarnwick::build::supportAddress);
       g_log.Write("\n[ERROR : TK-002] mi == 99999");
       // No market entry was found: the entry number is the search's start value too.
       g_log.Write("\n[DROPANDRUN-TK-002] : %.*s, dropped to market %d, item %d", kNameSize - 1, dropped.name,
@@ -280,6 +286,6 @@ ActionResult DropAndRun(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   return t.result;
 }
 
-void RefuseToClose(Prompter& p) { p.Inform("This is not an option!", PromptIcon::None); }
+void RefuseToClose(Prompter& p) { p.Inform(Tr("Rules", "This is not an option!"), PromptIcon::None); }
 
 }  // namespace incident

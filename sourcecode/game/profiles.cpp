@@ -24,6 +24,10 @@
 #include "services.h"
 #include "textutil.h"
 #include "worldfiles.h"
+#include "translate.h"
+
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 static CLog g_log;
 
@@ -407,9 +411,9 @@ void GameWorld::LoadProfile(const char* name) {
     quitRequested = 1;
     if (refused)
       CurrentServices().prompter->Inform(
-          Format("The profile \"%s\" cannot be loaded:\n%s.\n\nThe game will now quit", name, error.c_str()));
+          Format(TrFormat("Formats", "The profile \"%s\" cannot be loaded:\n%s.\n\nThe game will now quit"), name, error.c_str()));
     else
-      CurrentServices().prompter->Inform(kModifiedMessage);
+      CurrentServices().prompter->Inform(Tr("Rules", kModifiedMessage));
   }
   startClock = CurrentServices().clock->NowMs();
   loadCount = tarnwick::SatAdd(loadCount, 1);
@@ -457,16 +461,16 @@ DeleteResult GameWorld::DeleteProfile(const char* name) {
   // The folder is still there: say so, and what kept it.
   result.removed = false;
   if (liveKind != fileio::Kind::Folder) {
-    result.message = Format("The profile \"%s\" was not deleted:\n%s.", name, why.c_str());
+    result.message = Format(TrFormat("Formats", "The profile \"%s\" was not deleted:\n%s."), name, why.c_str());
   } else {
     std::vector<std::string> unknown, stuck;
     ListRemaining(live, "", 0, known, unknown, stuck);
-    result.message = Format("The profile \"%s\" was not deleted completely:\nthe folder \"%s\" is still there.", name,
+    result.message = Format(TrFormat("Formats", "The profile \"%s\" was not deleted completely:\nthe folder \"%s\" is still there."), name,
                             live.c_str());
     if (!unknown.empty())
-      result.message += "\n\nThe game did not know these files and left them in place:\n" + Lines(unknown);
+      result.message += std::string("\n\n") + Tr("Rules", "The game did not know these files and left them in place:") + "\n" + Lines(unknown);
     if (!stuck.empty())
-      result.message += "\n\nThese files of the game could not be removed (" +
+      result.message += std::string("\n\n") + Tr("Rules", "These files of the game could not be removed") + " (" +
                         (failure.empty() ? why : failure) + "):\n" + Lines(stuck);
     if (unknown.empty() && stuck.empty()) result.message += "\n(" + why + ")";
   }

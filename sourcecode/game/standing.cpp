@@ -3,6 +3,10 @@
 #include <cstdint>
 
 #include "textutil.h"
+#include "translate.h"
+
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 int GetScore(const Player& p) {
   // 64-bit sums: no saved value, however large, can overflow the score.
@@ -20,8 +24,9 @@ int GetRank(const Player& p) {
 }
 
 const char* RankName(int rankIndex) {
-  static constexpr const char* kNames[kRankCount] = {"punk dealer", "pro dealer", "street boss", "area boss",
-                                                     "lord"};
+  static constexpr const char* kNames[kRankCount] = {TK_NOOP("Rules", "punk dealer"), TK_NOOP("Rules", "pro dealer"),
+                                                     TK_NOOP("Rules", "street boss"), TK_NOOP("Rules", "area boss"),
+                                                     TK_NOOP("Rules", "lord")};
   if (rankIndex < 0) rankIndex = 0;
   if (rankIndex >= kRankCount) rankIndex = kRankCount - 1;
   return kNames[rankIndex];
@@ -54,6 +59,7 @@ StatisticsFigures ComputeStatistics(const Player& p) {
 
 StatisticsTexts GetStatisticsTexts(const Player& p) {
   using tarnwick::Format;
+  using tarnwick::TrFormat;
   const StatisticsFigures f = ComputeStatistics(p);
   StatisticsTexts t;
   t.totalTrades = Format("%lld", f.totalTrades);
@@ -62,7 +68,7 @@ StatisticsTexts GetStatisticsTexts(const Player& p) {
   t.withLoss = Format("%lld (%lld%%)", f.tradesWithLoss, f.lossPercent);
   t.incidents = Format("%lld", f.incidents);
   t.solved = Format("%lld (%lld%%)", f.incidentsSolved, f.solvedPercent);
-  t.loadCount = Format("%lld ( -%lld score points )", f.loadCount, f.loadPenalty);
+  t.loadCount = Format(TrFormat("Formats", "%lld ( -%lld score points )"), f.loadCount, f.loadPenalty);
   t.efficiency = Format("%lld%%", f.efficiency);
   return t;
 }

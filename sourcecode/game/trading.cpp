@@ -7,6 +7,10 @@
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
+#include "translate.h"
+
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 static CLog g_log;
 
@@ -73,25 +77,25 @@ bool BuyCommand(GameWorld& w, int selectedRow, Prompter& p) {
   const ItemRecord* m = MarketEntry(w, selectedRow);
   w.buySelection = m ? selectedRow : -1;
   if (!m) {
-    p.Inform("No item selected.\nPlease select an item to buy from the MarketPlace", PromptIcon::None);
+    p.Inform(Tr("Rules", "No item selected.\nPlease select an item to buy from the MarketPlace"), PromptIcon::None);
     return false;
   }
   if (m->quantity < 1) {
-    p.Inform("There are no more items of this kind\navailable for sale.", PromptIcon::None);
+    p.Inform(Tr("Rules", "There are no more items of this kind\navailable for sale."), PromptIcon::None);
     return false;
   }
   if (std::int64_t{w.cash} + w.bankBalance - m->price < w.debt && ini_Warning == 1)
-    p.Inform("Warning!\nPurchasing this item can make you bankrupt!", PromptIcon::Information);
+    p.Inform(Tr("Rules", "Warning!\nPurchasing this item can make you bankrupt!"), PromptIcon::Information);
   if (m->price > w.cash) {
-    p.Inform("You don't have enough money,\nto buy this item.", PromptIcon::None);
+    p.Inform(Tr("Rules", "You don't have enough money,\nto buy this item."), PromptIcon::None);
     g_log.Write("\n[DEVELOPER]void CTarnwickDlg::OnBuyItem() ");
     g_log.Write("\n[DEVELOPER]price/cash = %d/%d", m->price, w.cash);
     g_log.Write("\n[DEVELOPER]-------------------------------");
     return false;
   }
   if (w.unitsCarried >= kMaxUnitsCarried) {
-    p.Inform(tarnwick::Format("Your inventory is full!\nYou can't hold more then %d items.\nSell or use some "
-                              "items\nbefore you can buy new ones.",
+    p.Inform(tarnwick::Format(TrFormat("Formats", "Your inventory is full!\nYou can't hold more then %d items.\nSell or use some "
+                              "items\nbefore you can buy new ones."),
                               kMaxUnitsCarried),
              PromptIcon::Information);
     return false;
@@ -104,21 +108,21 @@ int BuyDialogMaximum(const GameWorld& w) {
   return m ? PurchasableMaximum(w, *m) : 0;
 }
 
-std::string BuyDialogInfo(int maximum) { return tarnwick::Format("INFO : You can buy up to %d items.", maximum); }
+std::string BuyDialogInfo(int maximum) { return tarnwick::Format(TrFormat("Formats", "INFO : You can buy up to %d items."), maximum); }
 
 bool ConfirmBuy(GameWorld& w, std::string_view quantityText, Prompter& p) {
   const int q = ParseTypedNumber(quantityText);
   ItemRecord* m = MarketEntry(w, w.buySelection);
   const int max = m ? PurchasableMaximum(w, *m) : 0;
   if (q > max || (q < 1 && max > 0)) {
-    p.Inform(tarnwick::Format("ERROR : Invalid quantity entered \nYou can buy up to %d items", max),
+    p.Inform(tarnwick::Format(TrFormat("Formats", "ERROR : Invalid quantity entered \nYou can buy up to %d items"), max),
              PromptIcon::None);
     return false;
   }
-  if (max < 1) p.Inform("ERROR : You don't have enough money\nto buy this item", PromptIcon::None);
+  if (max < 1) p.Inform(Tr("Rules", "ERROR : You don't have enough money\nto buy this item"), PromptIcon::None);
   if (q > 0 && m) {
     w.AddPurchase(q, *m);
-    p.Inform(tarnwick::Format("%d item(s) purchased succesfully!", q), PromptIcon::None);
+    p.Inform(tarnwick::Format(TrFormat("Formats", "%d item(s) purchased succesfully!"), q), PromptIcon::None);
   }
   return true;
 }
@@ -127,7 +131,7 @@ bool SellCommand(GameWorld& w, int selectedRow, Prompter& p) {
   const ItemRecord* e = InventoryEntry(w, selectedRow);
   w.sellSelection = e ? selectedRow : -1;
   if (!e) {
-    p.Inform("No item selected.\nPlease select an item to sell, from your inventory", PromptIcon::None);
+    p.Inform(Tr("Rules", "No item selected.\nPlease select an item to sell, from your inventory"), PromptIcon::None);
     return false;
   }
   // The walk runs to the end: of several entries with that name the last wins.
@@ -137,15 +141,15 @@ bool SellCommand(GameWorld& w, int selectedRow, Prompter& p) {
     if (SameItemName(w.locations[w.currentLocation].items[j].name, e->name)) match = j;
   if (match < 0) {
     p.Inform(
-        "You can't sell this item on this marketplace.\nYou can only sell items which exist on the current "
-        "marketplace.\n\nPlease try on a different marketplace, by selecting a new location.",
+        Tr("Rules", "You can't sell this item on this marketplace.\nYou can only sell items which exist on the current "
+        "marketplace.\n\nPlease try on a different marketplace, by selecting a new location."),
         PromptIcon::None);
     return false;
   }
   w.sellMarketIndex = match;
   if (ini_Warning == 1 && w.locations[w.currentLocation].items[match].price < e->price)
     p.Inform(
-        "Warning:\n\nYou are about the sell the item at a lower price\nthen what you have paid for,initially.",
+        Tr("Rules", "Warning:\n\nYou are about the sell the item at a lower price\nthen what you have paid for,initially."),
         PromptIcon::Warning);
   return true;
 }
@@ -155,7 +159,7 @@ int SellDialogMaximum(const GameWorld& w) {
   return e ? e->quantity : 0;
 }
 
-std::string SellDialogInfo(int n) { return tarnwick::Format("INFO : You can sell up to %d items.", n); }
+std::string SellDialogInfo(int n) { return tarnwick::Format(TrFormat("Formats", "INFO : You can sell up to %d items."), n); }
 
 bool ConfirmSell(GameWorld& w, std::string_view quantityText, Prompter& p) {
   const int q = ParseTypedNumber(quantityText);
@@ -165,7 +169,7 @@ bool ConfirmSell(GameWorld& w, std::string_view quantityText, Prompter& p) {
     w.RemoveSale(q);
     return true;
   }
-  p.Inform(tarnwick::Format("ERROR : Invalid quantity entered \nYou can sell up to %d items", held),
+  p.Inform(tarnwick::Format(TrFormat("Formats", "ERROR : Invalid quantity entered \nYou can sell up to %d items"), held),
            PromptIcon::None);
   return false;
 }
@@ -176,17 +180,17 @@ MarketHint GetMarketHint(const GameWorld& w, int line, int loc) {
   const std::int64_t range = std::int64_t{m.maxPrice} - m.minPrice;
   const std::int64_t chance = range == 0 ? 100 : 100 - (std::int64_t{m.price} - m.minPrice) * 100 / range;
   return {m.description,
-          tarnwick::Format("Chance of making a profit on this : %lld%%", static_cast<long long>(chance))};
+          tarnwick::Format(TrFormat("Formats", "Chance of making a profit on this : %lld%%"), static_cast<long long>(chance))};
 }
 
 std::string GetInventoryHint(const GameWorld& w, int line) {
   const ItemRecord* e = InventoryEntry(w, line);
-  if (!e) return "Click on an item to select it...";
+  if (!e) return Tr("Rules", "Click on an item to select it...");
   // FindMarketItem only reads; it is not const because the trading commands
   // use the entry it returns to change the marketplace.
   const ItemRecord* m = const_cast<GameWorld&>(w).FindMarketItem(e->name, w.currentLocation);
   if (!m) return e->description;
   const std::int64_t d = std::int64_t{m->price} - e->price;
-  if (d >= 0) return tarnwick::Format("[You can sell for +$%lld profit.]", static_cast<long long>(d));
-  return tarnwick::Format("[You can sell for -$%lld profit.]", static_cast<long long>(-d));
+  if (d >= 0) return tarnwick::Format(TrFormat("Formats", "[You can sell for +$%lld profit.]"), static_cast<long long>(d));
+  return tarnwick::Format(TrFormat("Formats", "[You can sell for -$%lld profit.]"), static_cast<long long>(-d));
 }

@@ -8,6 +8,10 @@
 #include "services.h"
 #include "standing.h"
 #include "textutil.h"
+#include "translate.h"
+
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 static CLog g_log;
 
@@ -17,13 +21,13 @@ constexpr int kFeeBeats = 1800;  // half an hour of play
 constexpr int kLordRank = 4;
 constexpr int kLordIncome = 500;
 
-const char* const kHealthLost = "Your health has dropped to 0, and you have lost the game.";
+const char* const kHealthLost = TK_NOOP("Rules", "Your health has dropped to 0, and you have lost the game.");
 const char* const kBankrupt =
-    "Your debt is bigger then your total money amount.\nYou are bankrupt and you have lost the game.";
-const char* const kBroke = "You are completely BROKE, and you have lost the game.";
+    TK_NOOP("Rules", "Your debt is bigger then your total money amount.\nYou are bankrupt and you have lost the game.");
+const char* const kBroke = TK_NOOP("Rules", "You are completely BROKE, and you have lost the game.");
 const char* const kLowHealth =
-    "Warning :\nYour health is low.\n\nYou can [USE] X400 Steroids, XMAX NRG drinks or Xetonine\nto boost "
-    "your health. ";
+    TK_NOOP("Rules", "Warning :\nYour health is low.\n\nYou can [USE] X400 Steroids, XMAX NRG drinks or Xetonine\nto boost "
+                     "your health. ");
 
 long long TotalMoney(const GameWorld& w) { return static_cast<long long>(w.cash) + w.bankBalance; }
 
@@ -37,7 +41,7 @@ const Location* CurrentLocation(const GameWorld& w) {
 // A lost game: its message, then the new game dialog, which cannot be
 // cancelled. False when the player chose to quit (the window is closed).
 bool GameLost(GameWorld& w, WatchHost& host, Prompter& p, const char* message) {
-  p.Inform(message, PromptIcon::Information);
+  p.Inform(Tr("Rules", message), PromptIcon::Information);
   w.profileDialogShown = 0;
   w.quitRequested = 0;
   host.ShowNewGameDialog();
@@ -66,7 +70,7 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
   if (TotalMoney(w) == 0 && w.inventoryCount == 0 && !GameLost(w, host, p, kBroke)) return;
 
   if (m.healthWarningArmed == 1 && w.health < 30) {
-    if (ini_Warning == 1) p.Inform(kLowHealth, PromptIcon::None);
+    if (ini_Warning == 1) p.Inform(Tr("Rules", kLowHealth), PromptIcon::None);
     m.healthWarningArmed = 0;
   }
   if (w.health > 30) m.healthWarningArmed = 1;
@@ -103,10 +107,10 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
       if (w.journal)
         w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
       m.lastFeeBeat = s;
-      p.Inform("You have collected $500, protection fee.", PromptIcon::Information);
+      p.Inform(Tr("Rules", "You have collected $500, protection fee."), PromptIcon::Information);
     } else {
       const int fee = ProtectionFee(std::max(rank, 0));
-      p.Inform(tarnwick::Format("$%d protection fee has been deducted from your account.", fee),
+      p.Inform(tarnwick::Format(TrFormat("Formats", "$%d protection fee has been deducted from your account."), fee),
                PromptIcon::Information);
       m.lastFeeBeat = s;
       const int before = w.cash;  // for the journal

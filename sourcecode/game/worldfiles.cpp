@@ -10,6 +10,10 @@
 #include "services.h"
 #include "textreader.h"
 #include "textutil.h"
+#include "translate.h"
+
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 static CLog g_log;
 
@@ -461,11 +465,11 @@ void GameWorld::NewGame() {
     g_log.Write("\nGame data refused: %s", error.c_str());
     quitRequested = 1;  // before the box: the half-read world is no game in play
     CurrentServices().prompter->Inform(
-        Format("The game data cannot be used:\n%s.\n\nThe game will now quit", error.c_str()));
+        Format(TrFormat("Formats", "The game data cannot be used:\n%s.\n\nThe game will now quit"), error.c_str()));
     return;
   }
   if (ProfileChecksum(*this) != tarnwick::build::kDataChecksum) {
     quitRequested = 1;
-    CurrentServices().prompter->Inform(kModifiedMessage);
+    CurrentServices().prompter->Inform(Tr("Rules", kModifiedMessage));
   }
 }

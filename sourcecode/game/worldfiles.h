@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gameworld.h"
+#include "translate.h"
 
 class CLog;
 
@@ -24,8 +25,8 @@ inline constexpr const char* kProfilesFolder = "profiles";
 inline constexpr const char* kStagingFolder = "profiles/.staging";
 
 inline constexpr const char* kModifiedMessage =
-    "Game files have been modified.\nThis is not allowed.\nPlease uninstall the game and reinstall a clean "
-    "copy.\n\nThe game will now quit";
+    TK_NOOP("Rules", "Game files have been modified.\nThis is not allowed.\nPlease uninstall the game and reinstall a clean "
+                     "copy.\n\nThe game will now quit");
 
 // Readers. On failure `error` says what is wrong (with the line number);
 // what was read before the fault stays in the object, with counts that never

@@ -1,6 +1,8 @@
 #include "rankingkey.h"
 
 #include "fileio.h"
+#include "textutil.h"
+#include "translate.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
@@ -173,26 +175,29 @@ RankingKey LoadOrCreateRankingKey(const std::string& path) {
 }
 
 std::string RankingKeyProblem(KeyStatus status, const std::string& path) {
-  const std::string name = "\"" + path + "\"";
+  const char* const file = path.c_str();
   switch (status) {
     case KeyStatus::Read:
     case KeyStatus::Created:
       return {};
     case KeyStatus::Damaged:
-      return "The file " + name +
-             " does not hold a valid ranking key, so your statistics were not sent.\n"
-             "This key proves that your nickname on the online ranking is yours. Put back a copy of the file "
-             "if you have one; if you remove the file, a new key is made, and your nickname on the online "
-             "ranking cannot be used with it.";
+      return Format(TrFormat("Formats",
+                             "The file \"%s\" does not hold a valid ranking key, so your statistics were not sent.\n"
+                             "This key proves that your nickname on the online ranking is yours. Put back a copy of "
+                             "the file if you have one; if you remove the file, a new key is made, and your nickname "
+                             "on the online ranking cannot be used with it."),
+                    file);
     case KeyStatus::NotAFile:
-      return "\"" + path + "\" is not a regular file (it is a link, a folder or a device), so your statistics "
-             "were not sent. Nothing was changed.";
+      return Format(TrFormat("Formats", "\"%s\" is not a regular file (it is a link, a folder or a device), so your "
+                                        "statistics were not sent. Nothing was changed."),
+                    file);
     case KeyStatus::Unreadable:
-      return "The file " + name + " cannot be read, so your statistics were not sent.";
+      return Format(TrFormat("Formats", "The file \"%s\" cannot be read, so your statistics were not sent."), file);
     case KeyStatus::CannotCreate:
       break;
   }
-  return "No ranking key could be saved to the file " + name + ", so your statistics were not sent.";
+  return Format(TrFormat("Formats", "No ranking key could be saved to the file \"%s\", so your statistics were not sent."),
+                file);
 }
 
 }  // namespace tarnwick::net

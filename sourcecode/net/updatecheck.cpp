@@ -8,12 +8,18 @@
 #include "fileio.h"
 #include "log.h"
 #include "serveraddress.h"
+#include "textutil.h"
+#include "translate.h"
 
 static CLog g_log;
 
 namespace tarnwick::net {
 
 namespace {
+
+using tarnwick::Format;
+using tarnwick::Tr;
+using tarnwick::TrFormat;
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -24,19 +30,21 @@ std::string FailureReason(const PostResult& result) {
     case PostOutcome::Accepted:
       return {};
     case PostOutcome::HttpStatus:
-      return "The ranking server refused them (HTTP status " + std::to_string(result.httpStatus) + ").";
+      return Format(TrFormat("Formats", "The ranking server refused them (HTTP status %lld)."),
+                    static_cast<long long>(result.httpStatus));
     case PostOutcome::Refused:
-      return "The ranking server refused the connection.";
+      return Tr("Rules", "The ranking server refused the connection.");
     case PostOutcome::NoNetwork:
-      return "The ranking server could not be reached. Please check your connection to the internet.";
+      return Tr("Rules", "The ranking server could not be reached. Please check your connection to the internet.");
     case PostOutcome::Timeout:
-      return "The ranking server did not answer in time.";
+      return Tr("Rules", "The ranking server did not answer in time.");
     case PostOutcome::SecureConnection:
-      return "No secure connection to the ranking server could be made.";
+      return Tr("Rules", "No secure connection to the ranking server could be made.");
     case PostOutcome::Failed:
       break;
   }
-  return "The transfer failed (" + (result.detail.empty() ? std::string("unknown error") : result.detail) + ").";
+  return Format(TrFormat("Formats", "The transfer failed (%s)."),
+                (result.detail.empty() ? std::string(Tr("Rules", "unknown error")) : result.detail).c_str());
 }
 
 }  // namespace
@@ -61,10 +69,8 @@ std::string FirstWordOfFile(const std::string& path) {
 }
 
 std::string UpdateAvailableText(const std::string& downloadPageUrl) {
-  return "A new version of Tarnwick is available.\n"
-         "You can download it free of charge from:\n"
-         "\n" +
-         downloadPageUrl;
+  return std::string(Tr("Rules", "A new version of Tarnwick is available.\nYou can download it free of charge from:")) +
+         "\n\n" + downloadPageUrl;
 }
 
 void RunUpdateCheck(Prompter& prompter) {
@@ -89,17 +95,18 @@ void RunUpdateCheck(Prompter& prompter, const std::string& url, const std::strin
 std::string SubmitResultText(const PostResult& result, const protocol::SubmitAnswer& answer) {
   const bool answered = result.outcome == PostOutcome::Accepted || result.outcome == PostOutcome::HttpStatus;
   if (answered && answer.valid && !answer.accepted) {
-    return "Your statistics could not be submitted.\n\nThe ranking server refused them: " + answer.reason;
+    return std::string(Tr("Rules", "Your statistics could not be submitted.")) + "\n\n" +
+           Tr("Rules", "The ranking server refused them:") + " " + answer.reason;
   }
   if (result.outcome == PostOutcome::Accepted) {
     if (answer.valid) {
-      return "Your statistics were submitted. You are number " + std::to_string(answer.position) + " of " +
-             std::to_string(answer.players) + " on the online ranking.";
+      return Format(TrFormat("Formats", "Your statistics were submitted. You are number %lld of %lld on the online ranking."),
+                    static_cast<long long>(answer.position), static_cast<long long>(answer.players));
     }
-    return "Your statistics were submitted.\nThe ranking server's answer could not be read, so your position is "
-           "not known.";
+    return Tr("Rules", "Your statistics were submitted.\nThe ranking server's answer could not be read, so your position is "
+                       "not known.");
   }
-  return "Your statistics could not be submitted.\n\n" + FailureReason(result);
+  return std::string(Tr("Rules", "Your statistics could not be submitted.")) + "\n\n" + FailureReason(result);
 }
 
 bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& prompter, const Limits& limits,
@@ -107,7 +114,7 @@ bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& 
   const RankingKey key = LoadOrCreateRankingKey(keyPath);
   if (key.key.empty()) {
     g_log.Write("\n[STATISTICS] Submission not sent: no usable ranking key in \"%s\".", keyPath.c_str());
-    prompter.Inform("Your statistics could not be submitted.\n\n" + RankingKeyProblem(key.status, keyPath),
+    prompter.Inform(std::string(Tr("Rules", "Your statistics could not be submitted.")) + "\n\n" + RankingKeyProblem(key.status, keyPath),
                     PromptIcon::Warning);
     return false;
   }

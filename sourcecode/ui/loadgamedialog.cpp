@@ -25,7 +25,7 @@ void CLoadGameDialog::FillList() {
   }
   profileListCount = list->count();
   if (profileListCount == 0) {
-    CurrentServices().prompter->Inform("You can't load a profile, \nsince there are no saved profiles.",
+    CurrentServices().prompter->Inform(tr("You can't load a profile, \nsince there are no saved profiles.").toStdString(),
                                        PromptIcon::Information);
     EndDialog(IDOK);
     return;
@@ -52,15 +52,15 @@ void CLoadGameDialog::OnLoadSelected() {
 void CLoadGameDialog::OnDeleteSelected() {
   Prompter& prompter = *CurrentServices().prompter;
   if (profileListCount < 2) {
-    prompter.Inform("You can't delete this profile.\nAt least one profile must be present");
+    prompter.Inform(tr("You can't delete this profile.\nAt least one profile must be present").toStdString());
     return;
   }
-  if (prompter.Ask("Delete selected profile?", kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) !=
+  if (prompter.Ask(tr("Delete selected profile?").toStdString(), kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) !=
       PromptAnswer::Yes)
     return;
   const DeleteResult deleted = g_world.DeleteProfile(SelectedName().constData());
   if (deleted.removed)
-    prompter.Inform("Profile deleted.", PromptIcon::Information);
+    prompter.Inform(tr("Profile deleted.").toStdString(), PromptIcon::Information);
   else
     prompter.Inform(deleted.message, PromptIcon::Warning);
   FillList();

@@ -45,12 +45,12 @@ void CNewGameDialog::OnStartNewGame() {
   Prompter& prompter = *CurrentServices().prompter;
   const QString text = Text(IDC_NICKNAME_EDIT);
   if (!IsValidNickname(text)) {
-    prompter.Inform("Error:\nInvalid nickname entered.");
+    prompter.Inform(tr("Error:\nInvalid nickname entered.").toStdString());
     return;
   }
   const QByteArray nickname = text.toUtf8();
   if (g_world.ProfileExists(nickname.constData()) == 1 &&
-      prompter.Ask("A profile with this name already exists!\n\nOverwrite it?", kStandardCaption, PromptIcon::Warning,
+      prompter.Ask(tr("A profile with this name already exists!\n\nOverwrite it?").toStdString(), kStandardCaption, PromptIcon::Warning,
                    PromptButtons::YesNo) != PromptAnswer::Yes)
     return;
   tarnwick::CopyText(g_world.nickname, nickname.toStdString());
@@ -59,8 +59,8 @@ void CNewGameDialog::OnStartNewGame() {
   if (g_world.quitRequested != 1) {
     const SaveResult saved = g_world.SaveProfile(g_world.nickname);
     if (!saved.ok)
-      prompter.Inform("Your new game could not be saved:\n" + saved.error +
-                          "\n\nYou can play on and try the Save Game command later.",
+      prompter.Inform(tr("Your new game could not be saved:").toStdString() + "\n" + saved.error + "\n\n" +
+                          tr("You can play on and try the Save Game command later.").toStdString(),
                       PromptIcon::Warning);
   }
   g_log.Write("\nNew profile saved.");
@@ -78,7 +78,7 @@ void CNewGameDialog::OnLoadGame() {
 }
 
 void CNewGameDialog::OnExitGame() {
-  if (CurrentServices().prompter->Ask("Quit Tarnwick?", kStandardCaption, PromptIcon::Warning,
+  if (CurrentServices().prompter->Ask(tr("Quit Tarnwick?").toStdString(), kStandardCaption, PromptIcon::Warning,
                                       PromptButtons::YesNo) != PromptAnswer::Yes)
     return;
   g_world.quitRequested = 1;

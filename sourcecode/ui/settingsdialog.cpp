@@ -27,6 +27,7 @@ void CSettingsDialog::OnOK() {
   for (const Row& row : kRows) *row.setting = ControlAs<QCheckBox>(row.id)->isChecked() ? 1 : 0;
   if (!SaveSettings())
     CurrentServices().prompter->Inform(
-        "The settings could not be saved to \"Tarnwick.ini\".\nThey apply until the game ends.", PromptIcon::Warning);
+        tr("The settings could not be saved to \"Tarnwick.ini\".\nThey apply until the game ends.").toStdString(),
+        PromptIcon::Warning);
   EndDialog(IDOK);
 }

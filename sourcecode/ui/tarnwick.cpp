@@ -19,6 +19,7 @@
 #include "eventloophook.h"
 #include "sound.h"
 #include "tarnwickdlg.h"
+#include "translation.h"
 
 // Constructed before everything else of this file, destroyed after it.
 static CLog g_log;
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
   // Lets docks and task bars match the window to the menu entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
   QApplication::setStyle(QStringLiteral("Fusion"));
+  // What is shown speaks the player's language (English without a
+  // translation); the files on disk stay English.
+  tarnwick::ui::UseSystemLanguage();
   // Read in every event loop, the modal dialogs' included.
   std::unique_ptr<QSocketNotifier> notifier;
   if (signalsHandled) {

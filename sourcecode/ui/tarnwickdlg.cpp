@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QUrl>
 #include <QComboBox>
@@ -40,21 +41,25 @@
 #include "templatecontrols.h"
 #include "textutil.h"
 #include "trading.h"
+#include "translate.h"
+#include "translation.h"
 
 static CLog g_log;
 
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+std::string S(const QString& s) { return s.toStdString(); }
 const int kMarketLists[] = {IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE};
 const int kInventoryLists[] = {IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE};
 }  // namespace
 
-const char* const kDayLabelTip =
+const char* const kDayLabelTip = QT_TRANSLATE_NOOP(
+    "CTarnwickDlg",
     "The night's clock: day and beat. One day is one real hour.\n"
     "The city moves when your mouse does: keep it moving\n"
     "over this window and the clock runs, prices drift and\n"
     "the streets stir. Leave it still and the window stands\n"
-    "still, but the hours do not wait for you.";
+    "still, but the hours do not wait for you.");
 
 CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   setObjectName(QStringLiteral("TarnwickMainWindow"));
@@ -75,7 +80,7 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   // alone changes nothing until then.
   connect(ControlAs<TemplateSlider>(IDC_VOLUME_SLIDER), &TemplateSlider::mouseReleased, this,
           [this] { OnVolumeReleased(); });
-  Control(IDC_DAY)->setToolTip(QString::fromUtf8(kDayLabelTip));
+  Control(IDC_DAY)->setToolTip(tr(kDayLabelTip));
   // Mouse movements over the window's own surface reach it without a button
   // pressed; the event-loop hook routes them to the game watch.
   setMouseTracking(true);
@@ -131,7 +136,7 @@ bool CTarnwickDlg::OnInitDialog() {
   slider->setInvertedAppearance(true);  // position 0, the loudest, at the top
   slider->setInvertedControls(true);    // so Up and the wheel move the thumb up
   slider->setValue(100 - ini_Volume);
-  SetText(IDC_VOLUME_TEXT, QStringLiteral("Volume : %1%").arg(ini_Volume));
+  SetText(IDC_VOLUME_TEXT, tr("Volume : %1%").arg(ini_Volume));
   directXAudio_Initialize(this);
   g_playlist.loadPlayList("tk-audio/game-playlist.txt");
   g_playlist.Play();
@@ -165,7 +170,7 @@ void CTarnwickDlg::UpdateEconomy() {
   // The label changes once a second; the tick runs for nearly every event.
   if (view_.dayText[0] && view_.shownSecond != dayLabelSecond_) {
     dayLabelSecond_ = view_.shownSecond;
-    SetTextIfChanged(IDC_DAY, QString::fromLatin1(view_.dayText));
+    SetTextIfChanged(IDC_DAY, QString::fromUtf8(view_.dayText));
   }
   if (!view_.news.empty()) SetNews(Q(view_.news.back()));  // each replaces the one before
   if (view_.pricesMoved) {
@@ -195,18 +200,18 @@ void CTarnwickDlg::RefreshAll() {
 void CTarnwickDlg::RefreshStatus() {
   const int rank = GetRank(g_world);
   const int bankruptcy = BankruptcyPercent(g_world);
-  SetTextIfChanged(IDC_CASH, QStringLiteral("Cash : $%1").arg(g_world.cash));
-  SetTextIfChanged(IDC_BANK, QStringLiteral("Bank account : $%1").arg(g_world.bankBalance));
-  SetTextIfChanged(IDC_DEBT, QStringLiteral("Debt : $%1").arg(g_world.debt));
-  SetTextIfChanged(IDC_SCORE, QStringLiteral("Score : %1 points").arg(GetScore(g_world)));
-  SetTextIfChanged(IDC_RANK, QStringLiteral("Rank : %1 (%2)").arg(rank + 1).arg(QString::fromLatin1(RankName(rank))));
-  SetTextIfChanged(IDC_UNITS_TEXT, QStringLiteral("Inventory (%1/%2):").arg(g_world.unitsCarried).arg(kMaxUnitsCarried));
+  SetTextIfChanged(IDC_CASH, tr("Cash : $%1").arg(g_world.cash));
+  SetTextIfChanged(IDC_BANK, tr("Bank account : $%1").arg(g_world.bankBalance));
+  SetTextIfChanged(IDC_DEBT, tr("Debt : $%1").arg(g_world.debt));
+  SetTextIfChanged(IDC_SCORE, tr("Score : %1 points").arg(GetScore(g_world)));
+  SetTextIfChanged(IDC_RANK, tr("Rank : %1 (%2)").arg(rank + 1).arg(QString::fromUtf8(tarnwick::Tr("Rules", RankName(rank)))));
+  SetTextIfChanged(IDC_UNITS_TEXT, tr("Inventory (%1/%2):").arg(g_world.unitsCarried).arg(kMaxUnitsCarried));
   ControlAs<QProgressBar>(IDC_UNITS_BAR)->setValue(qBound(0, g_world.unitsCarried, kMaxUnitsCarried));
-  SetTextIfChanged(IDC_HEALTH_TEXT, QStringLiteral("Health (%1/100):").arg(g_world.health));
+  SetTextIfChanged(IDC_HEALTH_TEXT, tr("Health (%1/100):").arg(g_world.health));
   ControlAs<QProgressBar>(IDC_HEALTH_BAR)->setValue(qBound(0, g_world.health, 100));
-  SetTextIfChanged(IDC_BANKRUPTCY_TEXT, QStringLiteral("Bankruptcy (%1%):").arg(bankruptcy));
+  SetTextIfChanged(IDC_BANKRUPTCY_TEXT, tr("Bankruptcy (%1%):").arg(bankruptcy));
   ControlAs<QProgressBar>(IDC_BANKRUPTCY_BAR)->setValue(qBound(0, bankruptcy, 100));
-  SetTextIfChanged(IDC_NICKNAME, QStringLiteral("Nickname : %1").arg(QString::fromUtf8(g_world.nickname)));
+  SetTextIfChanged(IDC_NICKNAME, tr("Nickname : %1").arg(QString::fromUtf8(g_world.nickname)));
 }
 
 void CTarnwickDlg::SelectRow(std::initializer_list<int> lists, int row) {
@@ -247,7 +252,7 @@ void CTarnwickDlg::RefreshMarketplace() {
     prices->setCurrentRow(s);
   }
   ControlAs<QProgressBar>(IDC_CRIME_BAR)->setValue(qBound(0, location.crimeRating, 13));
-  SetTextIfChanged(IDC_CRIME_TEXT, QStringLiteral("Crime rating : %1").arg(location.crimeRating));
+  SetTextIfChanged(IDC_CRIME_TEXT, tr("Crime rating : %1").arg(location.crimeRating));
   SetTextIfChanged(IDC_LOCATION_NAME, QString::fromUtf8(location.name));
   ShowMarketHint(s, g_world.currentLocation);
 }
@@ -426,15 +431,15 @@ void CTarnwickDlg::OnNextTrack() { g_playlist.nextTrack(); }
 void CTarnwickDlg::OnVolumeReleased() {
   ini_Volume = 100 - ControlAs<QSlider>(IDC_VOLUME_SLIDER)->value();
   g_playlist.setVolume(ini_Volume);
-  SetText(IDC_VOLUME_TEXT, QStringLiteral("Volume : %1%").arg(ini_Volume));
+  SetText(IDC_VOLUME_TEXT, tr("Volume : %1%").arg(ini_Volume));
   if (!SaveSettings())
-    CurrentServices().prompter->Inform("The settings could not be saved to \"Tarnwick.ini\".", PromptIcon::Warning);
+    CurrentServices().prompter->Inform(S(tr("The settings could not be saved to \"Tarnwick.ini\".")), PromptIcon::Warning);
 }
 
 void CTarnwickDlg::OnPause() {
   Clock& clock = *CurrentServices().clock;
   const int t0 = clock.NowMs();
-  CurrentServices().prompter->Inform("Game is paused.\nPress OK to continue...", PromptIcon::Information);
+  CurrentServices().prompter->Inform(S(tr("Game is paused.\nPress OK to continue...")), PromptIcon::Information);
   g_world.startClock = tarnwick::WrapAdd(g_world.startClock, tarnwick::WrapSub(clock.NowMs(), t0));
 }
 
@@ -444,7 +449,7 @@ void CTarnwickDlg::AfterNewOrigin() {
 }
 
 void CTarnwickDlg::OnNewGame() {
-  if (CurrentServices().prompter->Ask("Start new game?\n(Current game will not be saved)", kStandardCaption,
+  if (CurrentServices().prompter->Ask(S(tr("Start new game?\n(Current game will not be saved)")), kStandardCaption,
                                       PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
     return;
   markers_.gameLocked = 1;
@@ -466,7 +471,7 @@ void CTarnwickDlg::OnNewGame() {
 }
 
 void CTarnwickDlg::OnLoadGame() {
-  if (CurrentServices().prompter->Ask("Abbandon current game and load a different one?\n(Current game will not be saved)",
+  if (CurrentServices().prompter->Ask(S(tr("Abbandon current game and load a different one?\n(Current game will not be saved)")),
                                       kStandardCaption, PromptIcon::Question,
                                       PromptButtons::OkCancel) != PromptAnswer::Ok)
     return;
@@ -491,12 +496,12 @@ void CTarnwickDlg::OnSaveGame() {
   g_log.Write("\nSaving game for (%s) ... ", g_world.nickname);
   const SaveResult saved = g_world.SaveProfile(g_world.nickname);
   if (saved.ok)
-    CurrentServices().prompter->Inform(tarnwick::Format("Game saved for : %s", g_world.nickname),
+    CurrentServices().prompter->Inform(S(tr("Game saved for : %1").arg(QString::fromUtf8(g_world.nickname))),
                                        PromptIcon::Information);
   else
     CurrentServices().prompter->Inform(
-        "The game could not be saved:\n" + saved.error +
-            (saved.committed ? std::string() : std::string("\n\nYour last saved game is unchanged.")),
+        S(tr("The game could not be saved:")) + "\n" + saved.error +
+            (saved.committed ? std::string() : "\n\n" + S(tr("Your last saved game is unchanged."))),
         PromptIcon::Warning);
   g_log.Write("done.");
 }
@@ -505,20 +510,20 @@ bool CTarnwickDlg::SaveBeforeExit(bool announce) {
   Prompter& prompter = *CurrentServices().prompter;
   const SaveResult saved = g_world.SaveProfile(g_world.nickname);
   if (saved.ok) {
-    if (announce) prompter.Inform("Current profile has been saved.", PromptIcon::Information);
+    if (announce) prompter.Inform(S(tr("Current profile has been saved.")), PromptIcon::Information);
     return true;
   }
-  return prompter.Ask("The game could not be saved:\n" + saved.error + "\n\nExit anyway?", kStandardCaption,
+  return prompter.Ask(S(tr("The game could not be saved:")) + "\n" + saved.error + "\n\n" + S(tr("Exit anyway?")), kStandardCaption,
                       PromptIcon::Warning, PromptButtons::YesNo) == PromptAnswer::Yes;
 }
 
 void CTarnwickDlg::OnExit() {
   Prompter& prompter = *CurrentServices().prompter;
-  if (prompter.Ask("Exit game?", kStandardCaption, PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
+  if (prompter.Ask(S(tr("Exit game?")), kStandardCaption, PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
     return;
   if (ini_AutoSaveProfile == 1) {
     if (!SaveBeforeExit(false)) return;
-  } else if (prompter.Ask("Save current profile?", kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) ==
+  } else if (prompter.Ask(S(tr("Save current profile?")), kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) ==
              PromptAnswer::Yes) {
     if (!SaveBeforeExit(true)) return;
   }
@@ -565,7 +570,7 @@ void CTarnwickDlg::OnCommand(int id) {
     case ID_HELP_MANUAL:
       // The local-file form: any folder name, with blanks, "#", "?" or "%"
       // in it, makes an address that opens.
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("manual/manual.html"))));
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(ManualPage())));
       break;
     case ID_HELP_FORUMS:
       OpenAddress(tarnwick::net::Addresses().forums);
@@ -593,6 +598,15 @@ void CTarnwickDlg::OnCommand(int id) {
   }
 }
 
+QString CTarnwickDlg::ManualPage() {
+  // The title page in the player's language where there is one; it leads on
+  // to the English manual.
+  const QString language = tarnwick::ui::CurrentLanguage();
+  const QString translated = QStringLiteral("manual/manual_%1.html").arg(language);
+  if (language != QLatin1String("en") && QFileInfo(translated).isFile()) return translated;
+  return QStringLiteral("manual/manual.html");
+}
+
 void CTarnwickDlg::OpenAddress(const std::string& address) {
   // Handed to the desktop; what it makes of it is not reported.
   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
@@ -606,10 +620,10 @@ void CTarnwickDlg::CloseWindow() {
 void CTarnwickDlg::ShowSystemMenu(const QPoint& globalPos) {
   // The window's system menu, with the about entry the game adds to it.
   QMenu menu(this);
-  menu.addAction(QStringLiteral("Mi&nimize"), this, [this] { showMinimized(); });
-  menu.addAction(QStringLiteral("&Close\tAlt+F4"), this, [this] { close(); });
+  menu.addAction(tr("Mi&nimize"), this, [this] { showMinimized(); });
+  menu.addAction(tr("&Close\tAlt+F4"), this, [this] { close(); });
   menu.addSeparator();
-  menu.addAction(QStringLiteral("&About Tarnwick..."), this, [this] { OnCommand(IDM_ABOUTBOX); });
+  menu.addAction(tr("&About Tarnwick..."), this, [this] { OnCommand(IDM_ABOUTBOX); });
   menu.exec(globalPos);
 }
 

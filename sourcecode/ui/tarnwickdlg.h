@@ -82,6 +82,8 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
 
  private:
   // Opens a web address or the manual with the desktop's handler.
+  // The manual page to open, relative to the game folder.
+  static QString ManualPage();
   void OpenAddress(const std::string& address);
   // The system menu (right click on the window or Alt+Space).
   void ShowSystemMenu(const QPoint& globalPos);

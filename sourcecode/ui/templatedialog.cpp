@@ -1,9 +1,12 @@
 #include "templatedialog.h"
 
+#include <QCoreApplication>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -92,7 +95,7 @@ void TemplateDialog::Build(const DialogTemplate& t) {
   const QFont font = TemplateFont(t);
   setFont(font);
   units_ = DialogUnits::ForFont(font);
-  setWindowTitle(QString::fromUtf8(t.caption));
+  setWindowTitle(QCoreApplication::translate("Dialogs", t.caption));
 
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint;
@@ -105,7 +108,7 @@ void TemplateDialog::Build(const DialogTemplate& t) {
     QMenu* popup = nullptr;
     for (const MenuItemTemplate& item : FindMenuTemplate(t.menu)) {
       if (item.level == 0) {
-        const QString text = QString::fromUtf8(item.text ? item.text : "");
+        const QString text = item.text ? QCoreApplication::translate("Menus", item.text) : QString();
         if (item.id == 0) {
           popup = menuBar_->addMenu(text);
         } else {
@@ -119,7 +122,7 @@ void TemplateDialog::Build(const DialogTemplate& t) {
         if (item.flags & kMenuSeparator) {
           popup->addSeparator();
         } else {
-          QAction* action = popup->addAction(QString::fromUtf8(item.text));
+          QAction* action = popup->addAction(QCoreApplication::translate("Menus", item.text));
           action->setEnabled(!(item.flags & kMenuGrayed));
           const int id = item.id;
           connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -132,7 +135,8 @@ void TemplateDialog::Build(const DialogTemplate& t) {
   }
 
   for (const ControlTemplate& c : t.controls) {
-    const QString text = c.text ? QString::fromUtf8(c.text) : QString();
+    // The texts in the player's language; English ones are their own translation.
+    const QString text = c.text ? QCoreApplication::translate("Dialogs", c.text) : QString();
     QWidget* w = nullptr;
     switch (c.kind) {
       case ControlKind::GroupBox: {

@@ -19,6 +19,10 @@
 # each step; TARNWICK_E2E_SHOTS=FOLDER keeps pictures of the boxes there
 # (submitted.png, update.png).
 set -u -o pipefail
+# The game speaks English here, whatever the caller's language: the texts
+# checked are the English ones.
+export LANG=C LC_ALL=C
+unset LANGUAGE LC_MESSAGES
 
 if [ $# -ne 3 ]; then
   echo "usage: $0 TARNWICK_EXECUTABLE DATA_FOLDER TARNWICK_SERVER_EXECUTABLE" >&2

@@ -19,6 +19,10 @@
 # (incident.png, and incident-caught.png after a caught Run) and of the bank
 # dialog (bank.png) there.
 set -u -o pipefail
+# The game speaks English here, whatever the caller's language: the texts
+# checked are the English ones.
+export LANG=C LC_ALL=C
+unset LANGUAGE LC_MESSAGES
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 TARNWICK_EXECUTABLE DATA_FOLDER" >&2
@@ -150,8 +154,9 @@ comma_locale() {
     fi
   fi
   if [ -n "$name" ] && [ "$(env "${game_locale[@]}" LC_ALL="$name" locale decimal_point 2>/dev/null)" = "," ]; then
-    game_locale+=(LC_ALL="$name")
-    echo "the game plays in $name (decimal comma)"
+    # Only the numbers: the texts stay English.
+    game_locale+=(LC_NUMERIC="$name")
+    echo "the game plays with the numbers of $name (decimal comma)"
   else
     game_locale=()
     echo "note: no language with a decimal comma here (package locales); the game plays in the default one"
@@ -163,7 +168,7 @@ start_game() {
   mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
   (
     cd "$work/game" || exit 1
-    exec env "${game_locale[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+    exec env -u LC_ALL "${game_locale[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
       SDL_AUDIODRIVER=dummy "$exe" >>game.out 2>&1
   ) &
   game_pid=$!

@@ -14,6 +14,10 @@
 # missing). TARNWICK_E2E_KEEP=1 keeps the working folder and prints where it
 # is; TARNWICK_E2E_SHOTS=FOLDER keeps pictures of the window there.
 set -u -o pipefail
+# The game speaks English here, whatever the caller's language: the texts
+# checked are the English ones.
+export LANG=C LC_ALL=C
+unset LANGUAGE LC_MESSAGES
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 TARNWICK_EXECUTABLE DATA_FOLDER" >&2

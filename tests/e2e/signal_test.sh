@@ -19,6 +19,10 @@
 # TARNWICK_E2E_KEEP=1 keeps the working folder; TARNWICK_E2E_TRACE=1 prints
 # each step.
 set -u -o pipefail
+# The game speaks English here, whatever the caller's language: the texts
+# checked are the English ones.
+export LANG=C LC_ALL=C
+unset LANGUAGE LC_MESSAGES
 
 if [ $# -ne 3 ]; then
   echo "usage: $0 TARNWICK_EXECUTABLE PROFILE_PROBE DATA_FOLDER" >&2

@@ -3,6 +3,7 @@
 // tools/manual/goods_table.py writes that table from data/.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,28 @@ TEST_F(ManualTest, ListsEveryGoodOfEveryQuarterWithItsWholeDescription) {
   std::size_t listed = 0;
   for (std::size_t p = table.find("<tr><td>"); p != std::string::npos; p = table.find("<tr><td>", p + 1)) ++listed;
   EXPECT_EQ(listed, static_cast<std::size_t>(rows)) << "no goods beyond the shipped ones";
+}
+
+// Every translated title page (manual_<language>.html) leads to chapters the
+// English manual has.
+TEST(ManualTitlePagesTest, LeadToChaptersTheManualHas) {
+  const std::filesystem::path folder = std::filesystem::path(TARNWICK_SOURCE_DIR) / "manual";
+  const std::string manual = testing_support::ReadBytes(folder / "manual.html");
+  int pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("manual_", 0) != 0 || entry.path().extension() != ".html") continue;
+    ++pages;
+    const std::string page = testing_support::ReadBytes(entry.path());
+    EXPECT_NE(page.find("href=\"manual.html\""), std::string::npos) << name << " links to the whole manual";
+    const std::string link = "href=\"manual.html#";
+    for (std::size_t p = page.find(link); p != std::string::npos; p = page.find(link, p + 1)) {
+      const std::size_t start = p + link.size(), end = page.find('"', start);
+      const std::string id = page.substr(start, end - start);
+      EXPECT_NE(manual.find("id=\"" + id + "\""), std::string::npos) << name << ": no chapter \"" << id << "\"";
+    }
+  }
+  EXPECT_GE(pages, 1) << "the German title page is missing";
 }
 
 }  // namespace

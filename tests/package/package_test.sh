@@ -68,6 +68,8 @@ expected=(
   usr/share/games/tarnwick/data/locations.txt
   usr/share/games/tarnwick/tk-audio/game-playlist.txt
   usr/share/games/tarnwick/manual/manual.html
+  usr/share/games/tarnwick/manual/manual_de.html
+  usr/share/games/tarnwick/translations/tarnwick_de.qm
   usr/share/applications/tarnwick.desktop
   usr/share/metainfo/$appstream_id.metainfo.xml
   usr/share/icons/hicolor/scalable/apps/tarnwick.svg
@@ -134,12 +136,13 @@ mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"
 cat >"$work/start.sh" <<'EOF'
 #!/usr/bin/env bash
-# Under Xvfb: start the launcher, wait for the New game window, end the game.
+# Under Xvfb: start the launcher, wait for the New game window (its title in
+# the language asked for: $3), end the game.
 set -u
 "$1" >"$2/game.out" 2>&1 &
 pid=$!
-if ! id=$(timeout 40 xdotool search --sync --onlyvisible --name '^New game$' 2>/dev/null | head -1) || [ -z "$id" ]; then
-  echo "no New game window within 40 s"
+if ! id=$(timeout 40 xdotool search --sync --onlyvisible --name "^$3\$" 2>/dev/null | head -1) || [ -z "$id" ]; then
+  echo "no \"$3\" window within 40 s"
   kill -KILL "$pid" 2>/dev/null
   exit 1
 fi
@@ -152,8 +155,12 @@ exit 0
 EOF
 chmod +x "$work/start.sh"
 env -u XDG_DATA_HOME HOME="$home" XDG_RUNTIME_DIR="$work/runtime" LANG=C LC_ALL=C \
-  timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" "$work/start.sh" "$root/usr/games/tarnwick" "$work" ||
+  timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" "$work/start.sh" "$root/usr/games/tarnwick" "$work" "New game" ||
   fail "the unpacked game did not show its New game window: $(tail -5 "$work/game.out" 2>/dev/null)"
+# In German it finds its installed translation.
+env -u XDG_DATA_HOME -u LC_ALL -u LC_MESSAGES -u LANGUAGE HOME="$home" XDG_RUNTIME_DIR="$work/runtime" LANG=de_DE.UTF-8 \
+  timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" "$work/start.sh" "$root/usr/games/tarnwick" "$work" "Neues Spiel" ||
+  fail "the unpacked game did not show its window in German: $(tail -5 "$work/game.out" 2>/dev/null)"
 folder="$home/.local/share/tarnwick"
 for shipped in data tk-audio manual; do
   [ "$(readlink "$folder/$shipped")" = "$(realpath "$root/usr/share/games/tarnwick/$shipped")" ] ||
