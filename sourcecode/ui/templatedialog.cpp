@@ -122,6 +122,7 @@ void TemplateDialog::Build(const DialogTemplate& t) {
           QAction* action = popup->addAction(QString::fromUtf8(item.text));
           action->setEnabled(!(item.flags & kMenuGrayed));
           const int id = item.id;
+          menuActions_.insert(id, action);
           connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         }
       }
@@ -234,9 +235,16 @@ void TemplateDialog::showEvent(QShowEvent* event) {
 
 std::function<int(TemplateDialog&)> TemplateDialog::modalRunner;
 
+ActiveWindowKeeper::ActiveWindowKeeper() : window_(QApplication::activeWindow()) {}
+
+ActiveWindowKeeper::~ActiveWindowKeeper() {
+  if (window_ && window_->isVisible()) window_->activateWindow();
+}
+
 int TemplateDialog::Run() {
   if (ended_) return result();
   if (modalRunner) return modalRunner(*this);
+  const ActiveWindowKeeper keeper;
   return exec();
 }
 
