@@ -101,6 +101,9 @@ void InstallMainWindowKeys(CTarnwickDlg& window) {
   // key (its shortcut-override event passes the hook before the command
   // runs), so it ticks the economy as every event does. It does not run
   // the game watch: that runs on mouse movement over the window alone.
+  // Qt hands such a key to its shortcut instead of delivering the key
+  // press, so the shortcut refills the inventory lists itself first, as
+  // the hook does at every key press.
   QHash<QAbstractButton*, QStringList> buttonKeys;
   QHash<QAbstractButton*, const char*> buttonWhat;
   QStringList locationKeys;
@@ -109,15 +112,25 @@ void InstallMainWindowKeys(CTarnwickDlg& window) {
     switch (k.target) {
       case KeyTarget::Menu:
         if (QAction* action = window.MenuAction(k.id)) {
+          // The menu item shows the key (and answers it while its menu is
+          // open); the window's shortcut answers it everywhere else.
           QList<QKeySequence> keys = action->shortcuts();
           keys << sequence;
           action->setShortcuts(keys);
+          action->setShortcutContext(Qt::WidgetShortcut);
+          QObject::connect(new QShortcut(sequence, &window), &QShortcut::activated, action, [&window, action] {
+            window.RefreshInventory();
+            if (action->isEnabled()) action->trigger();
+          });
         }
         break;
       case KeyTarget::Button:
         if (auto* button = window.ControlAs<QAbstractButton>(k.id)) {
           // click() does nothing while the button is greyed, as the mouse.
-          QObject::connect(new QShortcut(sequence, &window), &QShortcut::activated, button, &QAbstractButton::click);
+          QObject::connect(new QShortcut(sequence, &window), &QShortcut::activated, button, [&window, button] {
+            window.RefreshInventory();
+            button->click();
+          });
           buttonKeys[button] << sequence.toString(QKeySequence::NativeText);
           buttonWhat[button] = k.what;
         }
@@ -128,7 +141,8 @@ void InstallMainWindowKeys(CTarnwickDlg& window) {
         // shown already changes nothing.
         auto* box = window.ControlAs<QComboBox>(IDC_LOCATION);
         const int entry = k.id;
-        QObject::connect(new QShortcut(sequence, &window), &QShortcut::activated, box, [box, entry] {
+        QObject::connect(new QShortcut(sequence, &window), &QShortcut::activated, box, [&window, box, entry] {
+          window.RefreshInventory();
           if (entry < box->count()) box->setCurrentIndex(entry);
         });
         locationKeys << sequence.toString(QKeySequence::NativeText);

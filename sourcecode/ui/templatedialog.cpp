@@ -238,7 +238,12 @@ std::function<int(TemplateDialog&)> TemplateDialog::modalRunner;
 ActiveWindowKeeper::ActiveWindowKeeper() : window_(QApplication::activeWindow()) {}
 
 ActiveWindowKeeper::~ActiveWindowKeeper() {
-  if (window_ && window_->isVisible()) window_->activateWindow();
+  // The modal window now on top (the main window runs modally too) is where
+  // the player goes on; the window active at the opening may itself have
+  // been a box closing just then.
+  QWidget* next = QApplication::activeModalWidget();
+  if (!next || !next->isVisible()) next = window_;
+  if (next && next->isVisible()) next->activateWindow();
 }
 
 int TemplateDialog::Run() {

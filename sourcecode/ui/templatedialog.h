@@ -33,9 +33,9 @@ QFont TemplateFont(const DialogTemplate& t);
 QPixmap RenderArtwork(int bitmap, QSize size, qreal devicePixelRatio = 1.0);
 
 // Gives the keyboard focus back, once a modal dialog or message box has
-// closed, to the window that had it before the dialog opened. A desktop
-// without a window manager leaves it nowhere, and the player could go on
-// only with the mouse.
+// closed, to the modal window beneath it (or the window that had the focus
+// before it opened). A desktop without a window manager leaves it nowhere,
+// and the player could go on only with the mouse.
 class ActiveWindowKeeper {
  public:
   ActiveWindowKeeper();

@@ -209,13 +209,29 @@ TEST_F(KeysTest, AGreyedButtonsKeyDoesNothing) {
   ASSERT_EQ(ui.boxes.size(), 1u) << "its \"?\" button still answers";
 }
 
-TEST_F(KeysTest, AKeyTicksTheEconomyButDoesNotRunTheGameWatch) {
+// A key of the table is a key press like any other: it ticks the economy
+// and refills the inventory lists before its command, and it does not run
+// the game watch, which only mouse movement runs.
+TEST_F(KeysTest, AKeyTicksTheEconomyAndRefillsTheInventoryButDoesNotRunTheGameWatch) {
+  ui_testing::SetItem(g_world.inventory[0], "Copper Wire", 3, 40, 10, 90, "Spools of it.");
+  g_world.inventoryCount = 1;
+  g_world.unitsCarried = 3;
+  ASSERT_EQ(Lines(*window, IDC_INV_NAMES), QStringList{});
   window->watchRuns = 0;
   clock.now = 12000;
   Key("Ctrl+1");  // the location shown already: the key changes nothing else
   EXPECT_EQ(window->Markers().lastBeat, 12);
+  EXPECT_EQ(Lines(*window, IDC_INV_NAMES), QStringList{QStringLiteral("Copper Wire")});
   EXPECT_EQ(window->watchRuns, 0);
   EXPECT_TRUE(ui.boxes.empty());
+
+  // The same for a menu command's key, before the command runs.
+  g_world.inventoryCount = 0;
+  ui.answers.assign(1, PromptAnswer::No);
+  Key("Ctrl+Q");
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Exit game?"});
+  EXPECT_EQ(Lines(*window, IDC_INV_NAMES), QStringList{});
+  EXPECT_EQ(window->watchRuns, 0);
 }
 
 }  // namespace
