@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "templatedialog.h"
+
 namespace {
 
 int g_boxesOpen = 0;
@@ -28,6 +30,7 @@ QMessageBox::Icon ToIcon(PromptIcon icon) {
 
 int Run(const std::string& text, const std::string& caption, PromptIcon icon, QMessageBox::StandardButtons buttons) {
   const BoxOpen open;
+  const ActiveWindowKeeper keeper;
   QMessageBox box(ToIcon(icon), QString::fromUtf8(caption.empty() ? kStandardCaption : caption.c_str()),
                   QString::fromUtf8(text.c_str()), buttons, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);

@@ -24,6 +24,7 @@
 #include "buildconfig.h"
 #include "incidentdialog.h"
 #include "items.h"
+#include "keys.h"
 #include "playlist.h"
 #include "sound.h"
 #include "updatecheck.h"
@@ -88,6 +89,8 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   // Enter do nothing here (keyPressEvent).
   Bind(IDOK, [] {});
   Bind(IDCANCEL, [] {});
+  // Every command has a key of its own as well (keys.cpp).
+  InstallMainWindowKeys(*this);
 
   connect(ControlAs<QComboBox>(IDC_LOCATION), &QComboBox::currentIndexChanged, this, [this] { RefreshMarketplace(); });
   for (int id : kMarketLists)

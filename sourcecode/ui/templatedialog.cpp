@@ -125,6 +125,7 @@ void TemplateDialog::Build(const DialogTemplate& t) {
           QAction* action = popup->addAction(QCoreApplication::translate("Menus", item.text));
           action->setEnabled(!(item.flags & kMenuGrayed));
           const int id = item.id;
+          menuActions_.insert(id, action);
           connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         }
       }
@@ -238,9 +239,21 @@ void TemplateDialog::showEvent(QShowEvent* event) {
 
 std::function<int(TemplateDialog&)> TemplateDialog::modalRunner;
 
+ActiveWindowKeeper::ActiveWindowKeeper() : window_(QApplication::activeWindow()) {}
+
+ActiveWindowKeeper::~ActiveWindowKeeper() {
+  // The modal window now on top (the main window runs modally too) is where
+  // the player goes on; the window active at the opening may itself have
+  // been a box closing just then.
+  QWidget* next = QApplication::activeModalWidget();
+  if (!next || !next->isVisible()) next = window_;
+  if (next && next->isVisible()) next->activateWindow();
+}
+
 int TemplateDialog::Run() {
   if (ended_) return result();
   if (modalRunner) return modalRunner(*this);
+  const ActiveWindowKeeper keeper;
   return exec();
 }
 

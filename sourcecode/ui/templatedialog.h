@@ -7,10 +7,12 @@
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
+#include <QPointer>
 #include <functional>
 
 #include "dialogtemplate.h"
 
+class QAction;
 class QMenuBar;
 
 // Pixels per dialog unit of a font: x = du * avgCharWidth / 4, y = du * height / 8.
@@ -29,6 +31,21 @@ QFont TemplateFont(const DialogTemplate& t);
 // Renders artwork `bitmap` (res/art/<bitmap>.svg; 0 for res/art/location.svg)
 // at `size` logical pixels.
 QPixmap RenderArtwork(int bitmap, QSize size, qreal devicePixelRatio = 1.0);
+
+// Gives the keyboard focus back, once a modal dialog or message box has
+// closed, to the modal window beneath it (or the window that had the focus
+// before it opened). A desktop without a window manager leaves it nowhere,
+// and the player could go on only with the mouse.
+class ActiveWindowKeeper {
+ public:
+  ActiveWindowKeeper();
+  ~ActiveWindowKeeper();
+  ActiveWindowKeeper(const ActiveWindowKeeper&) = delete;
+  ActiveWindowKeeper& operator=(const ActiveWindowKeeper&) = delete;
+
+ private:
+  QPointer<QWidget> window_;
+};
 
 class TemplateDialog : public QDialog {
   Q_OBJECT
@@ -54,6 +71,8 @@ class TemplateDialog : public QDialog {
 
   const DialogUnits& Units() const { return units_; }
   QMenuBar* MenuBar() const { return menuBar_; }
+  // The menu command `id` of the template's menu (nullptr when it has none).
+  QAction* MenuAction(int id) const { return menuActions_.value(id, nullptr); }
 
   // Closes the dialog with a result, like ending a modal dialog. A dialog
   // that ends while it opens (in its constructor) is never shown.
@@ -80,6 +99,7 @@ class TemplateDialog : public QDialog {
   DialogUnits units_;
   QMenuBar* menuBar_ = nullptr;
   QHash<int, QWidget*> controls_;
+  QHash<int, QAction*> menuActions_;
   QHash<int, std::function<void()>> handlers_;
   bool ended_ = false;
 };

@@ -19,10 +19,6 @@
 # (incident.png, and incident-caught.png after a caught Run) and of the bank
 # dialog (bank.png) there.
 set -u -o pipefail
-# The game speaks English here, whatever the caller's language: the texts
-# checked are the English ones.
-export LANG=C LC_ALL=C
-unset LANGUAGE LC_MESSAGES
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 TARNWICK_EXECUTABLE DATA_FOLDER" >&2
@@ -33,343 +29,37 @@ data=$(realpath -e "$2") || { echo "FAIL: no data folder at $2"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 checker=$here/check_saved_game.pl
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
 readonly NICK=Eve
 readonly DEPOSIT=100
 readonly INCIDENT_LOCATION="The Sluice"  # crime rating 13: an incident after more than 20 beats
 readonly OVERALL_SECONDS=150  # the ctest timeout is 180
-readonly EXIT_SECONDS=20      # from the last answer to the end of the process
-
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
-start_ms=$(now_ms)
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-e2e.XXXXXX")
-xvfb_pid="" game_pid="" game_rc="" watchdog_pid="" display=""
-
-# The step under way, for the messages; TARNWICK_E2E_TRACE=1 prints each.
-at() {
-  step=$1
-  [ "${TARNWICK_E2E_TRACE:-0}" != 1 ] || echo "[$(( $(now_ms) - start_ms )) ms] $step"
-}
+HARNESS_NAME=e2e
+. "$here/harness.sh"
 at "starting"
-
-kill_and_reap() {  # pid: TERM, then KILL if it lingers
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for i in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM
-  if [ $rc -ne 0 ] && [ -n "$display" ] && command -v import >/dev/null 2>&1; then
-    DISPLAY=$display timeout 10 import -window root "$work/failure.png" 2>/dev/null
-  fi
-  kill_and_reap "$game_pid"
-  kill_and_reap "$xvfb_pid"
-  kill_and_reap "$watchdog_pid"
-  if [ "${TARNWICK_E2E_KEEP:-0}" = 1 ]; then
-    echo "working folder kept: $work"
-  else
-    rm -rf "$work"
-  fi
-  exit $rc
-}
-trap cleanup EXIT
-trap 'echo "FAIL: interrupted during: $step"; exit 1' INT
-trap 'echo "FAIL: no result after ${OVERALL_SECONDS}s; stuck during: $step"; exit 1' TERM
-
-fail() {
-  echo "FAIL: $step: $*"
-  if [ -f "$work/game/game.out" ] && [ -s "$work/game/game.out" ]; then
-    echo "--- the game's output"
-    tail -n 20 "$work/game/game.out"
-  fi
-  if [ -f "$work/game/Tarnwick.log" ]; then
-    echo "--- the end of Tarnwick.log"
-    tail -n 15 "$work/game/Tarnwick.log" | tr -d '\r'
-    echo
-  fi
-  exit 1
-}
-
-# A watchdog, so that nothing can hang the test. It takes its sleep along
-# when it is stopped, and holds no output open (ctest reads to the end).
-(
-  trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-  sleep "$OVERALL_SECONDS" &
-  sleeper=$!
-  wait "$sleeper" && kill -TERM $$
-) >/dev/null 2>&1 </dev/null &
-watchdog_pid=$!
-
-# xdotool against our display; no call may hang.
-X() { DISPLAY=$display timeout 10 xdotool "$@" 2>/dev/null; }
-
-# --- the X server -----------------------------------------------------------
-
-# Xvfb picks a free display itself and reports it (-displayfd), so several
-# tests can start servers at the same time without racing for a number.
-start_xvfb() {
-  at "starting Xvfb"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-}
-
-wait_xvfb() {
-  at "waiting for Xvfb"
-  local deadline=$(( $(now_ms) + 15000 ))
-  while ! grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-    [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb reported no display within 15s"
-    sleep 0.05
-  done
-  display=:$(cat "$work/display")
-}
-
-# --- the game ---------------------------------------------------------------
 
 # The game plays in a language whose numbers have a decimal comma, where one
 # is installed or can be built: its files and its log must keep the decimal
 # point all the same (else it refuses its own saves).
 comma_locale() {
   at "preparing a language with a decimal comma"
-  game_locale=()
+  game_env=()
   local name
   name=$(locale -a 2>/dev/null | grep -i -m 1 -x 'de_DE\.utf-\?8')
   if [ -z "$name" ] && command -v localedef >/dev/null 2>&1 && [ -f /usr/share/i18n/locales/de_DE ]; then
     mkdir -p "$work/locales"
     if localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" >/dev/null 2>&1; then
       name=de_DE.UTF-8
-      game_locale=(LOCPATH="$work/locales")
+      game_env=(LOCPATH="$work/locales")
     fi
   fi
-  if [ -n "$name" ] && [ "$(env "${game_locale[@]}" LC_ALL="$name" locale decimal_point 2>/dev/null)" = "," ]; then
+  if [ -n "$name" ] && [ "$(env "${game_env[@]}" LC_ALL="$name" locale decimal_point 2>/dev/null)" = "," ]; then
     # Only the numbers: the texts stay English.
-    game_locale+=(LC_NUMERIC="$name")
+    game_env+=(LC_NUMERIC="$name")
     echo "the game plays with the numbers of $name (decimal comma)"
   else
-    game_locale=()
+    game_env=()
     echo "note: no language with a decimal comma here (package locales); the game plays in the default one"
   fi
-}
-
-start_game() {
-  at "starting the game"
-  mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
-  (
-    cd "$work/game" || exit 1
-    exec env -u LC_ALL "${game_locale[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-      SDL_AUDIODRIVER=dummy "$exe" >>game.out 2>&1
-  ) &
-  game_pid=$!
-  game_rc=""
-}
-
-game_running() {
-  [ -z "$game_rc" ] || return 1
-  kill -0 "$game_pid" 2>/dev/null && return 0
-  wait "$game_pid"
-  game_rc=$?
-  return 1
-}
-
-# Visible top-level windows whose title matches the pattern exactly.
-windows_named() { X search --onlyvisible --name "^$1\$"; }
-
-# Waits for a visible window titled `pattern` that is not among `ignore`
-# (ids separated by blanks) and sets `found` to its id.
-wait_window() {
-  local pattern=$1 seconds=$2 ignore=" ${3:-} " id
-  local deadline=$(( $(now_ms) + seconds * 1000 ))
-  found=""
-  while :; do
-    for id in $(windows_named "$pattern"); do
-      case "$ignore" in *" $id "*) ;; *) found=$id; return 0 ;; esac
-    done
-    game_running || fail "the game ended (status $game_rc) while waiting for a window \"$pattern\""
-    [ "$(now_ms)" -lt "$deadline" ] || fail "no window \"$pattern\" within ${seconds}s"
-    sleep 0.05
-  done
-}
-
-# Waits for a visible window that is not among `known` (the ids shown
-# before) and sets `found` to its id.
-wait_new_window() {
-  local known=" $1 " seconds=$2 id
-  local deadline=$(( $(now_ms) + seconds * 1000 ))
-  found=""
-  while :; do
-    for id in $(X search --onlyvisible --name ''); do
-      case "$known" in *" $id "*) ;; *) found=$id; return 0 ;; esac
-    done
-    game_running || fail "the game ended (status $game_rc) while waiting for a new window"
-    [ "$(now_ms)" -lt "$deadline" ] || fail "no new window within ${seconds}s"
-    sleep 0.05
-  done
-}
-
-# Waits until window `id` is no longer shown.
-wait_gone() {
-  local id=$1 what=$2 seconds=${3:-10}
-  local deadline=$(( $(now_ms) + seconds * 1000 ))
-  while X search --onlyvisible --name '' | grep -qx "$id"; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "$what is still open after ${seconds}s"
-    sleep 0.05
-  done
-}
-
-# Waits until `id` has the keyboard focus (the game gives it to every window
-# it opens); clicks at `x y` inside it if it does not.
-wait_focus() {
-  local id=$1 x=$2 y=$3 tries
-  for tries in $(seq 40); do
-    [ "$(X getwindowfocus)" = "$id" ] && return 0
-    [ "$tries" = 20 ] && X mousemove --window "$id" "$x" "$y" click 1
-    sleep 0.05
-  done
-  fail "window $id never got the keyboard focus"
-}
-
-# Moves the pointer to window pixel (x, y) and clicks there.
-click() { X mousemove --window "$1" "$2" "$3" click 1 || fail "could not click window $1 at $2,$3"; }
-
-# Dialog units to pixels: x = (du * avgCharWidth + 2) / 4, y = (du * charHeight + 4) / 8.
-dx() { echo $(( ($1 * char_w + 2) / 4 )); }
-dy() { echo $(( ($1 * char_h + 4) / 8 )); }
-# The centre of a control at x,y of size cx,cy in dialog units; `top` is
-# the height of the menu bar (main window) or 0.
-center() {
-  local top=$1 x=$2 y=$3 cx=$4 cy=$5
-  echo "$(( $(dx "$x") + $(dx "$cx") / 2 )) $(( top + $(dy "$y") + $(dy "$cy") / 2 ))"
-}
-
-geometry() {  # id -> "width height"
-  X getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*\)x\([0-9]*\)$/\1 \2/p'
-}
-
-position() {  # id -> "x y" on the screen
-  X getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9-]*\),\([0-9-]*\) .*$/\1 \2/p'
-}
-
-# Answers the next message box titled "Tarnwick" (not one of `ignore`) with a
-# key: Return for its default button (OK, Yes), or a button's mnemonic.
-answer_box() {
-  local what=$1 key=$2 ignore=${3:-} box
-  at "answering \"$what\""
-  wait_window "Tarnwick" 10 "$ignore"
-  box=$found
-  wait_focus "$box" 12 12
-  X key "$key" || fail "could not press $key"
-  wait_gone "$box" "the message box \"$what\""
-}
-
-# Opens a menu of the main window and picks an item by its mnemonic key.
-# The Game menu opens with a click at the left end of the menu bar, any
-# other with Alt and the menu's own mnemonic (`menu`), which needs the main
-# window to have the keyboard focus.
-menu_pick() {
-  local menu=$1 key=$2 what=$3 popup="" known mx my px py left right w h
-  at "$what"
-  known=$(X search --onlyvisible --name '' | tr '\n' ' ')
-  read -r mx my <<<"$(position "$main")"
-  if [ -z "$menu" ]; then
-    click "$main" 20 $(( menubar / 2 ))
-    left=$mx right=$(( mx + 40 ))
-  else
-    # A closed dialog may leave the keyboard focus nowhere: a click on a bare
-    # spot between the picture and the frame gives it back.
-    [ "$(X getwindowfocus)" = "$main" ] || click "$main" "$(dx 128)" $(( menubar + $(dy 40) ))
-    wait_focus "$main" "$(dx 128)" $(( menubar + $(dy 40) ))
-    X key "alt+$menu" || fail "could not press Alt+$menu"
-    read -r w h <<<"$(geometry "$main")"
-    left=$mx right=$(( mx + w ))
-  fi
-  # The menu is a window without a title of its own, opening just below the
-  # menu bar under its title (any other new window, a tooltip, is passed over).
-  while [ -z "$popup" ]; do
-    wait_new_window "$known" 5
-    read -r px py <<<"$(position "$found")"
-    if [ "${px:-0}" -ge "$left" ] && [ "${px:-0}" -le "$right" ] &&
-       [ "${py:-0}" -ge "$my" ] && [ "${py:-0}" -le $(( my + menubar + 10 )) ]; then
-      popup=$found
-    else
-      known="$known $found"
-    fi
-  done
-  X key "$key" || fail "could not press $key"
-  wait_gone "$popup" "the menu of \"$what\"" 5
-  last_popup=$popup
-}
-
-game_menu() { menu_pick "" "$1" "Game > $2"; }
-
-wait_game_end() {
-  local deadline=$(( $(now_ms) + EXIT_SECONDS * 1000 ))
-  at "waiting for the game to end"
-  while game_running; do
-    if [ "$(now_ms)" -ge "$deadline" ]; then
-      kill_and_reap "$game_pid"
-      game_pid=""
-      fail "the game did not end within ${EXIT_SECONDS}s after the exit was confirmed (killed)"
-    fi
-    sleep 0.05
-  done
-  [ "$game_rc" = 0 ] || fail "the game ended with status $game_rc"
-}
-
-# The first window of the game: the New game dialog. Its size (200 x 100
-# dialog units) gives the font's units, which place every other control.
-wait_new_game_dialog() {
-  at "waiting for the New game dialog"
-  wait_window "New game" 30
-  newgame=$found
-  local w h
-  read -r w h <<<"$(geometry "$newgame")"
-  [ -n "${w:-}" ] || fail "no geometry for the New game dialog"
-  char_w=$(( (w * 4 + 100) / 200 ))
-  char_h=$(( (h * 8 + 50) / 100 ))
-  [ "$(dx 200) $(dy 100)" = "$w $h" ] ||
-    fail "the New game dialog is ${w}x${h} pixels: not 200 x 100 dialog units of any font"
-}
-
-wait_main_window() {
-  at "waiting for the main window"
-  wait_window "Tarnwick [0-9.]+ \(release\)" 20
-  main=$found
-  local w h
-  read -r w h <<<"$(geometry "$main")"
-  [ "${w:-}" = "$(dx 425)" ] || fail "the main window is ${w:-?} pixels wide, expected 425 dialog units = $(dx 425)"
-  menubar=$(( h - $(dy 313) ))
-  [ "$menubar" -ge 10 ] && [ "$menubar" -le 60 ] ||
-    fail "the main window is $h pixels high: 313 dialog units leave $menubar pixels for the menu bar"
-}
-
-# TARNWICK_E2E_SHOTS=FOLDER keeps a picture of window `id` there as NAME.png.
-shot() {
-  local name=$1 id=$2
-  [ -n "${TARNWICK_E2E_SHOTS:-}" ] || return 0
-  command -v import >/dev/null 2>&1 || { echo "note: no import (package imagemagick): no picture $name.png"; return 0; }
-  mkdir -p "$TARNWICK_E2E_SHOTS" &&
-    DISPLAY=$display timeout 10 import -window "$id" "$TARNWICK_E2E_SHOTS/$name.png" 2>/dev/null ||
-    echo "note: could not take the picture $name.png"
-}
-
-# A visible message box titled "Tarnwick" that is not among `ignore`, or "".
-box_shown() {
-  local ignore=" $1 " id
-  for id in $(windows_named Tarnwick); do
-    case "$ignore" in *" $id "*) ;; *) echo "$id"; return ;; esac
-  done
 }
 
 # Chooses a location in the location box: opens its list with a click and
@@ -514,17 +204,9 @@ bank_deposit() {
 # --- first run: new game, buy, save, exit -----------------------------------
 
 play() {
-  mkdir -p "$work/game"
-  ln -s "$data" "$work/game/data"
   start_game
   wait_new_game_dialog
-
-  at "typing the nickname"
-  click "$newgame" $(center 0 104 40 91 12)  # the nickname box
-  wait_focus "$newgame" $(center 0 104 40 91 12)
-  X type --delay 20 "$NICK" || fail "could not type the nickname"
-  X key Return || fail "could not press Enter"  # "Start new game" is the default button
-  wait_gone "$newgame" "the New game dialog"
+  type_nickname "$NICK"
   wait_main_window
 
   at "moving the mouse over the main window"
@@ -619,7 +301,6 @@ check() {  # what [checker arguments...]
 
 start_xvfb
 comma_locale
-wait_xvfb
 failures=0
 
 first_start=$(now_ms)

@@ -14,10 +14,6 @@
 # missing). TARNWICK_E2E_KEEP=1 keeps the working folder and prints where it
 # is; TARNWICK_E2E_SHOTS=FOLDER keeps pictures of the window there.
 set -u -o pipefail
-# The game speaks English here, whatever the caller's language: the texts
-# checked are the English ones.
-export LANG=C LC_ALL=C
-unset LANGUAGE LC_MESSAGES
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 TARNWICK_EXECUTABLE DATA_FOLDER" >&2
@@ -26,109 +22,14 @@ fi
 exe=$(realpath -e "$1") || { echo "FAIL: no game executable at $1"; exit 1; }
 data=$(realpath -e "$2") || { echo "FAIL: no data folder at $2"; exit 1; }
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
 readonly OVERALL_SECONDS=150  # the ctest timeout is 180
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-polish.XXXXXX")
-xvfb_pid="" game_pid="" watchdog_pid="" display="" step="starting"
+HARNESS_NAME=polish
+HARNESS_TOOLS="import convert"
+. "$(dirname "$0")/harness.sh"
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+start_xvfb
+start_game
 
-kill_and_reap() {
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for i in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM
-  if [ $rc -ne 0 ] && [ -n "$display" ]; then
-    DISPLAY=$display timeout 10 import -window root "$work/failure.png" 2>/dev/null
-  fi
-  kill_and_reap "$game_pid"
-  kill_and_reap "$xvfb_pid"
-  kill_and_reap "$watchdog_pid"
-  if [ "${TARNWICK_E2E_KEEP:-0}" = 1 ]; then echo "working folder kept: $work"; else rm -rf "$work"; fi
-  exit $rc
-}
-trap cleanup EXIT
-trap 'echo "FAIL: interrupted during: $step"; exit 1' INT
-trap 'echo "FAIL: no result after ${OVERALL_SECONDS}s; stuck during: $step"; exit 1' TERM
-
-fail() {
-  echo "FAIL: $step: $*"
-  [ -s "$work/game/game.out" ] && { echo "--- the game's output"; tail -n 20 "$work/game/game.out"; }
-  exit 1
-}
-
-(
-  trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-  sleep "$OVERALL_SECONDS" &
-  sleeper=$!
-  wait "$sleeper" && kill -TERM $$
-) >/dev/null 2>&1 </dev/null &
-watchdog_pid=$!
-
-X() { DISPLAY=$display timeout 10 xdotool "$@" 2>/dev/null; }
-
-# --- the X server and the game -------------------------------------------------
-
-step="starting Xvfb"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$(( $(now_ms) + 15000 ))
-while ! grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb reported no display within 15s"
-  sleep 0.05
-done
-display=:$(cat "$work/display")
-
-step="starting the game"
-mkdir -p "$work/game" "$work/runtime" && chmod 700 "$work/runtime"
-ln -s "$data" "$work/game/data"
-(
-  cd "$work/game" || exit 1
-  exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
-    "$exe" >>game.out 2>&1
-) &
-game_pid=$!
-
-# Waits for a visible window titled exactly `pattern` (not one of `ignore`);
-# sets `found`.
-wait_window() {
-  local pattern=$1 seconds=$2 ignore=" ${3:-} " id deadline=$(( $(now_ms) + $2 * 1000 ))
-  found=""
-  while :; do
-    for id in $(X search --onlyvisible --name "^$pattern\$"); do
-      case "$ignore" in *" $id "*) ;; *) found=$id; return 0 ;; esac
-    done
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for \"$pattern\""
-    [ "$(now_ms)" -lt "$deadline" ] || fail "no window \"$pattern\" within ${seconds}s"
-    sleep 0.05
-  done
-}
-
-wait_gone() {
-  local id=$1 deadline=$(( $(now_ms) + 10000 ))
-  while X search --onlyvisible --name '' | grep -qx "$id"; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "window $id is still open after 10s"
-    sleep 0.05
-  done
-}
-
-geometry() { X getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*\)x\([0-9]*\)$/\1 \2/p'; }
-position() { X getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9-]*\),\([0-9-]*\) .*$/\1 \2/p'; }
-
-# Dialog units to pixels, from the font the New game dialog (200 x 100) shows.
-dx() { echo $(( ($1 * char_w + 2) / 4 )); }
-dy() { echo $(( ($1 * char_h + 4) / 8 )); }
 # Main-window pixel of a point in dialog units.
 mx() { dx "$1"; }
 my() { echo $(( menubar + $(dy "$1") )); }
@@ -137,47 +38,12 @@ click_main() { X mousemove --window "$main" "$1" "$2" click 1 || fail "could not
 # A bare spot of the background: the pointer rests there between the steps.
 rest() { X mousemove --window "$main" "$(mx 128)" "$(my 40)"; sleep 0.3; }
 
-# Answers the message box titled "Tarnwick" that opens next with Return.
-answer_box() {
-  local what=$1 box
-  step="answering \"$what\""
-  wait_window Tarnwick 10 "$main"
-  box=$found
-  # The game gives the box the keyboard focus; a click on it if it does not.
-  local tries
-  for tries in $(seq 40); do
-    [ "$(X getwindowfocus)" = "$box" ] && break
-    [ "$tries" = 20 ] && X mousemove --window "$box" 12 12 click 1
-    sleep 0.05
-  done
-  [ "$(X getwindowfocus)" = "$box" ] || fail "the box never got the keyboard focus"
-  X key Return || fail "could not press Return"
-  wait_gone "$box"
-}
-
-shot() {
-  [ -n "${TARNWICK_E2E_SHOTS:-}" ] || return 0
-  mkdir -p "$TARNWICK_E2E_SHOTS" && DISPLAY=$display timeout 10 import -window root "$TARNWICK_E2E_SHOTS/$1.png"
-}
-
-step="waiting for the New game dialog"
-wait_window "New game" 30
-newgame=$found
-read -r w h <<<"$(geometry "$newgame")"
-char_w=$(( (w * 4 + 100) / 200 ))
-char_h=$(( (h * 8 + 50) / 100 ))
-X mousemove --window "$newgame" "$(dx 150)" "$(dy 46)" click 1
-X type --delay 20 Eve && X key Return || fail "could not type the nickname"
-wait_gone "$newgame"
-
-step="waiting for the main window"
-wait_window "Tarnwick [0-9.]+ \(release\)" 20
-main=$found
-read -r w h <<<"$(geometry "$main")"
-menubar=$(( h - $(dy 313) ))
+wait_new_game_dialog
+type_nickname Eve
+wait_main_window
 rest
 [ ! -e "$work/game/Tarnwick.ini" ] || fail "Tarnwick.ini exists before any setting was changed"
-shot start
+shot start root
 
 # --- 1. a click on the slider's track --------------------------------------------
 
@@ -200,7 +66,7 @@ case "$volume" in ''|*[!0-9]*) fail "the volume in Tarnwick.ini is \"$volume\"" 
 [ "$volume" -lt 100 ] || fail "the volume is still $volume after a click below the thumb"
 grep -q "Saving settings\." "$work/game/Tarnwick.log" || fail "the log shows no saving of the settings"
 echo "a click on the track set the volume to $volume % and saved it"
-shot slider
+shot slider root
 
 # --- 2. a refused Buy keeps the selections ----------------------------------------
 
@@ -226,7 +92,7 @@ buy_one() {  # marketplace line
   local buy=$found
   X mousemove --window "$buy" "$(dx 78)" "$(dy 12)" click 1
   X key ctrl+a && X type 1 && X key Return || fail "could not type the quantity"
-  answer_box "1 item(s) purchased succesfully!"
+  answer_box "1 item(s) purchased succesfully!" Return "$main"
   wait_gone "$buy"
   rest
 }
@@ -253,19 +119,19 @@ market_before=$(market_band) inventory_before=$(inventory_band)
 [ -n "$market_before" ] && [ -n "$inventory_before" ] || fail "no highlighted line to compare"
 [ "${market_before% *}" -gt $(( y0 + (gem_line - 1) * item_h )) ] || fail "Uncut Gemstones is not the line highlighted"
 [ "${inventory_before% *}" -gt $(( y0 + item_h / 2 )) ] || fail "inventory line 1 is not the line highlighted"
-shot refused-before
+shot refused-before root
 step="pressing Buy on a good dearer than the cash"
 click_main "$(( $(mx 160) + $(dx 22) / 2 ))" "$(( $(my 137) + $(dy 19) / 2 ))"
 # $978 or so in cash and $1000 in the bank against $800 of debt: the
 # bankruptcy warning comes first, then the refusal.
-answer_box "Warning!\nPurchasing this item can make you bankrupt!"
-answer_box "You don't have enough money,\nto buy this item."
+answer_box "Warning!\nPurchasing this item can make you bankrupt!" Return "$main"
+answer_box "You don't have enough money,\nto buy this item." Return "$main"
 sleep 0.3
 [ -z "$(X search --onlyvisible --name '^(Tarnwick|Buy item from Marketplace)$')" ] ||
   fail "a box or the buy dialog is still open after the refusal"
 rest
 market_after=$(market_band) inventory_after=$(inventory_band)
-shot refused-after
+shot refused-after root
 [ "$market_after" = "$market_before" ] ||
   fail "the marketplace highlight moved from $market_before to ${market_after:-none}"
 [ "$inventory_after" = "$inventory_before" ] ||
@@ -293,7 +159,7 @@ while [ -z "$tip" ]; do
   [ -n "$tip" ] || sleep 0.1
 done
 sleep 0.3
-shot tooltip
+shot tooltip root
 read -r tip_w tip_h <<<"$(geometry "$tip")"
 # The tooltip is one line of the whole text plus its margins: as wide as
 # the text set in the game's font (DejaVu Sans 9 pt at 96 dpi) and a few

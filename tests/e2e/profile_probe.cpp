@@ -1,7 +1,9 @@
 // Loads a profile the way the game does and says whether it is whole:
 //   tarnwick-profile-probe GAME_FOLDER NICKNAME
-// prints "loadCount=N" (the stored count) and exits 0 when the profile
-// loads; prints what the game said and exits 1 when it is refused.
+// prints "loadCount=N" (the stored count), the money, the sales count and
+// one "inventory=NAME|UNITS|PRICE" line per inventory entry, and exits 0
+// when the profile loads; prints what the game said and exits 1 when it is
+// refused.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,5 +23,8 @@ int main(int argc, char** argv) {
   w->LoadProfile(argv[2]);
   if (w->quitRequested != 0) return 1;
   std::printf("loadCount=%d\n", w->loadCount - 1);
+  std::printf("cash=%d\nbank=%d\ndebt=%d\nitemsSold=%d\n", w->cash, w->bankBalance, w->debt, w->itemsSold);
+  for (int i = 0; i < w->inventoryCount; ++i)
+    std::printf("inventory=%s|%d|%d\n", w->inventory[i].name, w->inventory[i].quantity, w->inventory[i].price);
   return 0;
 }

@@ -19,10 +19,6 @@
 # TARNWICK_E2E_KEEP=1 keeps the working folder; TARNWICK_E2E_TRACE=1 prints
 # each step.
 set -u -o pipefail
-# The game speaks English here, whatever the caller's language: the texts
-# checked are the English ones.
-export LANG=C LC_ALL=C
-unset LANGUAGE LC_MESSAGES
 
 if [ $# -ne 3 ]; then
   echo "usage: $0 TARNWICK_EXECUTABLE PROFILE_PROBE DATA_FOLDER" >&2
@@ -32,91 +28,14 @@ exe=$(realpath -e "$1") || { echo "FAIL: no game executable at $1"; exit 1; }
 probe=$(realpath -e "$2") || { echo "FAIL: no profile probe at $2"; exit 1; }
 data=$(realpath -e "$3") || { echo "FAIL: no data folder at $3"; exit 1; }
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
 readonly NICK=Eve
 readonly OVERALL_SECONDS=150  # the ctest timeout is 180
 readonly END_SECONDS=5        # from the signal to the end of the process
+HARNESS_NAME=signal
+. "$(dirname "$0")/harness.sh"
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
-start_ms=$(now_ms)
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-signal.XXXXXX")
-xvfb_pid="" game_pid="" game_rc="" watchdog_pid="" display="" step="starting"
-
-at() {
-  step=$1
-  [ "${TARNWICK_E2E_TRACE:-0}" != 1 ] || echo "[$(( $(now_ms) - start_ms )) ms] $step"
-}
-
-kill_and_reap() {  # pid: KILL (a game that ignored its signal has failed already)
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM
-  [ -z "$game_rc" ] && kill_and_reap "$game_pid"
-  kill_and_reap "$xvfb_pid"
-  kill_and_reap "$watchdog_pid"
-  if [ "${TARNWICK_E2E_KEEP:-0}" = 1 ]; then
-    echo "working folder kept: $work"
-  else
-    rm -rf "$work"
-  fi
-  exit $rc
-}
-trap cleanup EXIT
-trap 'echo "FAIL: interrupted during: $step"; exit 1' INT
-trap 'echo "FAIL: no result after ${OVERALL_SECONDS}s; stuck during: $step"; exit 1' TERM
-
-fail() {
-  echo "FAIL: $step: $*"
-  if [ -s "$work/game/game.out" ]; then
-    echo "--- the game's output"
-    tail -n 20 "$work/game/game.out"
-  fi
-  if [ -f "$work/game/Tarnwick.log" ]; then
-    echo "--- the end of Tarnwick.log"
-    tail -n 15 "$work/game/Tarnwick.log" | tr -d '\r'
-    echo
-  fi
-  exit 1
-}
-
-(
-  trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-  sleep "$OVERALL_SECONDS" &
-  sleeper=$!
-  wait "$sleeper" && kill -TERM $$
-) >/dev/null 2>&1 </dev/null &
-watchdog_pid=$!
-
-X() { DISPLAY=$display timeout 10 xdotool "$@" 2>/dev/null; }
-
-at "starting Xvfb"
-# -noreset: the server must not reset when one run's game has gone and the
-# next one connects.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$(( $(now_ms) + 15000 ))
-while ! grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-  [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb reported no display within 15s"
-  sleep 0.05
-done
-display=:$(cat "$work/display")
-
-mkdir -p "$work/game" "$work/runtime" && chmod 700 "$work/runtime"
-ln -s "$data" "$work/game/data"
+start_xvfb
+make_game_folder
 
 # The settings file with automatic saving on exit on (1) or off (0).
 settings() {
@@ -124,84 +43,10 @@ settings() {
     >"$work/game/Tarnwick.ini"
 }
 
-start_game() {
-  at "starting the game"
-  (
-    cd "$work/game" || exit 1
-    exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-      SDL_AUDIODRIVER=dummy "$exe" >>game.out 2>&1
-  ) &
-  game_pid=$!
-  game_rc=""
-}
-
-game_running() {
-  [ -z "$game_rc" ] || return 1
-  kill -0 "$game_pid" 2>/dev/null && return 0
-  wait "$game_pid"
-  game_rc=$?
-  return 1
-}
-
-windows_named() { X search --onlyvisible --name "^$1\$"; }
-
-wait_window() {
-  local pattern=$1 seconds=$2 id
-  local deadline=$(( $(now_ms) + seconds * 1000 ))
-  found=""
-  while :; do
-    for id in $(windows_named "$pattern"); do found=$id; return 0; done
-    game_running || fail "the game ended (status $game_rc) while waiting for a window \"$pattern\""
-    [ "$(now_ms)" -lt "$deadline" ] || fail "no window \"$pattern\" within ${seconds}s"
-    sleep 0.05
-  done
-}
-
-wait_focus() {
-  local id=$1 x=$2 y=$3 tries
-  for tries in $(seq 40); do
-    [ "$(X getwindowfocus)" = "$id" ] && return 0
-    [ "$tries" = 20 ] && X mousemove --window "$id" "$x" "$y" click 1
-    sleep 0.05
-  done
-  fail "window $id never got the keyboard focus"
-}
-
-click() { X mousemove --window "$1" "$2" "$3" click 1 || fail "could not click window $1 at $2,$3"; }
-
-geometry() {
-  X getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*\)x\([0-9]*\)$/\1 \2/p'
-}
-dx() { echo $(( ($1 * char_w + 2) / 4 )); }
-dy() { echo $(( ($1 * char_h + 4) / 8 )); }
-center() {  # top x y cx cy (dialog units) -> pixel x y
-  echo "$(( $(dx "$2") + $(dx "$4") / 2 ))" "$(( $1 + $(dy "$3") + $(dy "$5") / 2 ))"
-}
-
-wait_new_game_dialog() {
-  at "waiting for the New game dialog"
-  wait_window "New game" 30
-  newgame=$found
-  local w h
-  read -r w h <<<"$(geometry "$newgame")"
-  [ -n "${w:-}" ] || fail "no geometry for the New game dialog"
-  char_w=$(( (w * 4 + 100) / 200 ))
-  char_h=$(( (h * 8 + 50) / 100 ))
-}
-
-# The main window: the game is in play.
-wait_main_window() {
-  at "waiting for the main window"
-  wait_window "Tarnwick [0-9.]+ \(release\)" 20
-}
 
 new_game() {
   wait_new_game_dialog
-  at "typing the nickname"
-  click "$newgame" $(center 0 104 40 91 12)
-  wait_focus "$newgame" $(center 0 104 40 91 12)
-  X type --delay 20 "$NICK" || fail "could not type the nickname"
-  X key Return || fail "could not press Enter"
+  type_nickname "$NICK"
   wait_main_window
 }
 
