@@ -23,6 +23,7 @@
 #include "buildconfig.h"
 #include "incidentdialog.h"
 #include "items.h"
+#include "journal.h"
 #include "playlist.h"
 #include "sound.h"
 #include "updatecheck.h"
@@ -231,6 +232,8 @@ void CTarnwickDlg::RefreshMarketplace() {
 
   ControlAs<QLabel>(IDC_LOCATION_PICTURE)->setPixmap(loc < 4 ? pictures_[loc] : otherPlaces_);
   g_world.currentLocation = loc;
+  // The journal: the marketplace seen on arrival (travel, a new game, a load).
+  if (g_world.journal) g_world.journal->Arrive(g_world, g_world.GameTime());
   const Location& location = g_world.locations[loc];
   int s = previous;
   if (s >= location.itemCount) s = location.itemCount - 1;
