@@ -38,7 +38,13 @@ HallOfFameWindow::HallOfFameWindow(QWidget* parent)
   layout->addWidget(table_);
   layout->addWidget(empty_);
   layout->addWidget(notice_);
-  resize(520, 360);
+  // Compact rows, and room for the whole ten without scrolling.
+  const int rowHeight = fontMetrics().height() + 8;
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(rowHeight);
+  const QMargins margins = layout->contentsMargins();
+  resize(540, margins.top() + margins.bottom() + 2 * table_->frameWidth() +
+                  table_->horizontalHeader()->sizeHint().height() + HallOfFame::kSize * rowHeight + 2);
 }
 
 void HallOfFameWindow::ShowList(const HallOfFame& fame, int highlighted, const QString& notice) {
