@@ -18,12 +18,18 @@
 #include <string>
 
 #include "bank.h"
+#include "bench_support.h"
 #include "economy.h"
+#include "fileio.h"
 #include "gameworld.h"
 #include "incident.h"
 #include "journal.h"
 #include "services.h"
 #include "trading.h"
+
+using bench_support::Fail;
+using bench_support::MakeFullWorld;
+using bench_support::PriceBounds;
 
 namespace {
 
@@ -53,68 +59,19 @@ class SilentPrompter final : public Prompter {
   }
 };
 
-constexpr const char* kLocationNames[kMaxLocations] = {
-    "Saltmarsh Docks", "Old Lantern Quarter", "Rustgate Yards", "Crown Heights",  "Fishmarket Row",
-    "The Sluice",      "Cannery Flats",       "Lighthouse Point", "Tanners Lane", "Gasworks Hill"};
-
-constexpr const char* kGoods[kMaxMarketItems] = {
-    "XMax NRG",         "Stolen Tinned Salmon", "Black-market Sugar", "Forged Bus Passes", "Bootleg Tapes",
-    "Copper Wire",      "Salvaged Brass",       "Stolen Tyres",       "Counterfeit Watches", "Smuggled Tobacco",
-    "Fake Perfume",     "Pirated Games",        "Hot Car Radios",     "Knock-off Trainers", "Untaxed Whisky",
-    "Lead Flashing",    "Stolen Bicycles",      "Fake Concert Tickets", "Cloned Phones",   "Grey-import Pills",
-    "Scrap Aluminium",  "Stolen Power Tools",   "Forged Permits",     "Contraband Coffee", "Bootleg Jeans",
-    "Lifted Car Parts", "Hooky Laptops",        "Dodgy Generators",   "Smuggled Spices",   "Stolen Paintings"};
-
-// Every capacity the tick iterates over filled: 10 locations of 30 items,
-// 15 inventory lines. With wide bounds no price reaches one during a long
-// run (no news lines), as in the tick benchmark of bench_game.
-std::unique_ptr<GameWorld> MakeFullWorld(bool wideBounds) {
-  auto w = std::make_unique<GameWorld>();
-  w->locationCount = kMaxLocations;
-  for (int i = 0; i < kMaxLocations; ++i) {
-    Location& loc = w->locations[i];
-    std::snprintf(loc.name, sizeof loc.name, "%s", kLocationNames[i]);
-    loc.itemCount = kMaxMarketItems;
-    loc.crimeRating = 3 + i % 7;
-    for (int j = 0; j < kMaxMarketItems; ++j) {
-      ItemRecord& item = loc.items[j];
-      std::snprintf(item.name, sizeof item.name, "%s", kGoods[j]);
-      std::snprintf(item.description, sizeof item.description, "Around %s everybody knows where to get %s.",
-                    loc.name, item.name);
-      item.quantity = 200 + (i * 7 + j * 13) % 130;
-      if (wideBounds) {
-        item.minPrice = 1;
-        item.maxPrice = 1'000'000'000;
-        item.price = 500'000'000 + i * 1000 + j;
-      } else {
-        item.minPrice = 5 + (i * 3 + j * 11) % 200;
-        item.maxPrice = item.minPrice * 3 + 20;
-        item.price = (item.minPrice + item.maxPrice) / 2;
-      }
-    }
-  }
-  w->inventoryCount = kMaxUnitsCarried;
-  for (int k = 0; k < kMaxUnitsCarried; ++k) {
-    ItemRecord& e = w->inventory[k];
-    e = w->locations[k % kMaxLocations].items[(k * 7) % kMaxMarketItems];
-    e.quantity = 1;
-    e.minPrice = e.maxPrice = 0;
-  }
-  w->unitsCarried = kMaxUnitsCarried;
-  w->cash = 12'345;
-  w->bankBalance = 20'000;
-  w->debt = 4'000;
-  w->depositRate = 2;
-  w->loanRate = 5;
-  w->health = 100;
+// The shared full world as these benchmarks need it: the game clock at its
+// origin (so the ticks below fall on price beats), a game under way
+// (originSerial 1), full health and deep marketplaces for a long game's
+// purchases.
+std::unique_ptr<GameWorld> MakeJournalWorld(PriceBounds bounds) {
+  auto w = MakeFullWorld(bounds);
+  w->startClock = 0;
+  w->gameTimeBase = 0;
   w->originSerial = 1;
+  w->health = 100;
+  for (int i = 0; i < w->locationCount; ++i)
+    for (int j = 0; j < w->locations[i].itemCount; ++j) w->locations[i].items[j].quantity += 180;
   return w;
-}
-
-void Fail(benchmark::State& state, std::string message) {
-  static std::string kept;
-  kept = std::move(message);
-  state.SkipWithError(kept.c_str());
 }
 
 }  // namespace
@@ -127,7 +84,7 @@ void Fail(benchmark::State& state, std::string message) {
 // Setup as BM_TickPriceBeat in bench_game. Goal: journal:1 at most 1 us above journal:0.
 static void BM_TickPriceBeat(benchmark::State& state) {
   const bool withJournal = state.range(0) != 0;
-  auto w = MakeFullWorld(true);
+  auto w = MakeJournalWorld(PriceBounds::Wide);
   Journal journal;
   if (withJournal) w->journal = &journal;
   GameRandom random;
@@ -162,7 +119,7 @@ BENCHMARK(BM_TickPriceBeat)->ArgName("journal")->Arg(0)->Arg(1)->Unit(benchmark:
 // marketplace (all changed since the last beat, the history at its cap) and
 // the net worth sample over 15 inventory lines. Goal: under 1 us.
 static void BM_JournalPriceBeat(benchmark::State& state) {
-  auto w = MakeFullWorld(true);
+  auto w = MakeJournalWorld(PriceBounds::Wide);
   Journal journal;
   int time = 0;
   while (journal.prices.SampleCount() < journal.prices.Capacity()) {
@@ -181,10 +138,11 @@ static void BM_JournalPriceBeat(benchmark::State& state) {
 BENCHMARK(BM_JournalPriceBeat)->Unit(benchmark::kNanosecond);
 
 // A tick inside a handled beat (the common case, before nearly every event)
-// with the journal on: its one addition is the arrival check.
+// with the journal on: it must cost nothing (arrivals are recorded where the
+// player's location is set, not by the tick).
 static void BM_TickWithinBeat(benchmark::State& state) {
   const bool withJournal = state.range(0) != 0;
-  auto w = MakeFullWorld(false);
+  auto w = MakeJournalWorld(PriceBounds::Realistic);
   Journal journal;
   if (withJournal) w->journal = &journal;
   GameRandom random;
@@ -215,7 +173,7 @@ Journal* g_longGame = nullptr;
 
 static void BM_TwentyFourDayGame(benchmark::State& state) {
   for (auto _ : state) {
-    auto w = MakeFullWorld(false);
+    auto w = MakeJournalWorld(PriceBounds::Realistic);
     w->inventoryCount = 0;
     w->unitsCarried = 0;
     w->cash = 200'000;
@@ -238,9 +196,9 @@ static void BM_TwentyFourDayGame(benchmark::State& state) {
         incident::Bribe(*w, e, random, prompter);
       }
       if (second % 180 == 0) {
-        w->currentLocation = (w->currentLocation + 1) % kMaxLocations;
+        w->currentLocation = (w->currentLocation + 1) % kMaxLocations;  // travel, as the window records it
         clock.now += 1;
-        EconomyTick(*w, clock.now, random, markers, view);
+        journal.Arrive(*w, w->GameTime(clock.now));
         if (w->inventoryCount > 0 && SellCommand(*w, 0, prompter))
           ConfirmSell(*w, std::to_string(w->inventory[0].quantity), prompter);
         if (BuyCommand(*w, second / 180 % kMaxMarketItems, prompter)) ConfirmBuy(*w, "5", prompter);
@@ -295,6 +253,49 @@ static void BM_LongGameFiles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LongGameFiles)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Saving a profile of the full world with the journal of that 24-day game
+// (journal:1) or with none (journal:0), replacing the profile of the
+// previous iteration as the Save Game command does. durable:1 flushes every
+// file and folder to the disk (fsync). Measured in real time, since a flush
+// waits without using the processor.
+// Goal: journal:1 durable:0 at most 3 ms.
+static void BM_SaveProfileWithJournal(benchmark::State& state) {
+  const bool withJournal = state.range(0) != 0, durable = state.range(1) != 0;
+  namespace fileio = tarnwick::fileio;
+  if (withJournal && !g_longGame) {
+    Fail(state, "run BM_TwentyFourDayGame first");
+    return;
+  }
+  fileio::SetDurable(durable);
+  FixedClock clock;
+  clock.now = 5'000'000;
+  SilentPrompter prompter;
+  ScopedServices services(&clock, nullptr, &prompter);
+  auto w = MakeJournalWorld(PriceBounds::Realistic);
+  std::snprintf(w->nickname, sizeof w->nickname, "Bench");
+  w->journal = withJournal ? g_longGame : nullptr;
+  fileio::RemoveTree("profiles");  // no journal files of an earlier run left over
+  for (auto _ : state) {
+    const SaveResult saved = w->SaveProfile("Bench");
+    if (!saved.ok) {
+      Fail(state, "save failed: " + saved.error);
+      break;
+    }
+  }
+  std::string ledger;
+  const bool hasJournal = fileio::ReadFile("profiles/Bench/ledger.csv", ledger, 64 << 20) == fileio::ReadStatus::Ok;
+  if (hasJournal != withJournal) Fail(state, "the journal files are not as saved");
+  state.counters["ledger_csv_KB"] = static_cast<double>(ledger.size()) / 1024.0;
+  fileio::SetDurable(true);
+}
+BENCHMARK(BM_SaveProfileWithJournal)
+    ->ArgNames({"journal", "durable"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -1,6 +1,8 @@
 // The main window's menu bar, in display order. Level 0 items are on the
 // bar (a popup when level 1 items follow), level 1 items belong to the
 // popup above them.
+#include <QtGlobal>
+
 #include "dialogtemplate.h"
 #include "resource.h"
 #include "translate.h"
@@ -21,6 +23,7 @@ constexpr MenuItemTemplate kMainMenu[] = {
     {1, ID_STATISTICS_VIEW, TK_NOOP("Menus", "&View Statistics"), kMenuNone},
     {1, ID_STATISTICS_SUBMIT, TK_NOOP("Menus", "&Submit statistics (to the online ranking page)"), kMenuNone},
     {1, ID_STATISTICS_ONLINE, TK_NOOP("Menus", "View online statistics"), kMenuNone},
+    {1, ID_STATISTICS_HALLOFFAME, TK_NOOP("Menus", "&Hall of fame"), kMenuNone},
 
     {0, ID_MENU_DIVIDER, "|", kMenuGrayed},
 

@@ -81,9 +81,6 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
     view.shownSecond = second;
   }
 
-  // The journal: the marketplace seen on arrival.
-  if (w.journal) w.journal->Arrive(w, gameTime);
-
   const int s = PlayBeat(w, clockMs);
   if (s == markers.lastBeat) return;
 

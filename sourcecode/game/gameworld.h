@@ -72,6 +72,14 @@ struct SaveResult {
   bool committed = false;
 };
 
+// What a load reports back besides a refusal (which quits the game).
+struct LoadResult {
+  // What was wrong with the journal files, for the player ("" when
+  // nothing): the profile is loaded all the same, with what of the journal
+  // could be read.
+  std::string journalProblem;
+};
+
 // What a delete reports back.
 struct DeleteResult {
   bool removed = true;  // the profile folder is gone (or was never there)
@@ -96,13 +104,15 @@ struct GameWorld : Player {
 
   GameWorld();  // every field 0, every location empty
 
-  // Rebuilds the world from the data folder with the new-game values.
+  // Rebuilds the world from the data folder with the new-game values (and an
+  // empty journal, when one is attached).
   // `quitRequested` is 1 afterwards if and only if the data files failed
   // their test.
   void NewGame();
   // Reads profile `nickname`; a modified or damaged profile is refused with a
-  // message and `quitRequested` 1.
-  void LoadProfile(const char* nickname);
+  // message and `quitRequested` 1. The journal, when one is attached, is
+  // read from the profile's journal files (empty when it has none).
+  LoadResult LoadProfile(const char* nickname);
   // Writes the world and the player into profile `nickname`. Either the whole
   // new profile is in place afterwards or the old one is left as it was.
   SaveResult SaveProfile(const char* nickname);

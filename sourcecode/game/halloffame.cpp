@@ -6,8 +6,14 @@
 
 #include "csv.h"
 #include "economy.h"
+#include "fileio.h"
+#include "log.h"
 #include "standing.h"
 #include "textutil.h"
+
+static CLog g_log;
+
+namespace fileio = tarnwick::fileio;
 
 namespace {
 
@@ -130,4 +136,64 @@ bool HallOfFame::ParseCsv(std::string_view text, std::string& problem) {
   if (read.size() > static_cast<std::size_t>(kSize)) read.resize(kSize);
   entries_ = std::move(read);
   return problem.empty();
+}
+
+void HallOfFameFile::Problem(std::string problem) {
+  if (problem == problem_) return;
+  problem_ = std::move(problem);
+  if (!problem_.empty()) g_log.Write("\nHall of fame: %s", problem_.c_str());
+}
+
+void HallOfFameFile::Load() {
+  list_.Clear();
+  writable_ = false;
+  std::string text, why, problem;
+  switch (fileio::ReadFile(path_, text, kMaxHallOfFameBytes, &why)) {
+    case fileio::ReadStatus::Ok:
+      writable_ = true;
+      if (!list_.ParseCsv(text, problem))
+        problem = tarnwick::Format("\"%s\": %s", path_.c_str(), problem.c_str());
+      break;
+    case fileio::ReadStatus::Missing:
+      writable_ = true;
+      break;
+    case fileio::ReadStatus::TooLarge:
+      problem = tarnwick::Format("\"%s\" is larger than %zu KB; the game has left it as it is", path_.c_str(),
+                                 kMaxHallOfFameBytes >> 10);
+      break;
+    case fileio::ReadStatus::Refused:
+      problem = why;
+      break;
+    case fileio::ReadStatus::Error:
+      problem = tarnwick::Format("\"%s\" cannot be read (%s)", path_.c_str(), why.c_str());
+      break;
+  }
+  Problem(std::move(problem));
+}
+
+std::optional<int> HallOfFameFile::Record(const HallOfFameEntry& entry) {
+  Load();
+  if (!writable_) return std::nullopt;
+  HallOfFame updated = list_;
+  const std::optional<int> place = updated.Insert(entry);
+  if (!place) return std::nullopt;
+  std::string why;
+  if (!fileio::WriteFileAtomic(path_, updated.FormatCsv(), &why)) {
+    Problem(tarnwick::Format("\"%s\" could not be written (%s)", path_.c_str(), why.c_str()));
+    return std::nullopt;
+  }
+  // The folder's entry too, so the new list survives a power cut; if that
+  // fails the list is still in place.
+  const std::size_t slash = path_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+  if (!fileio::SyncDir(folder, &why)) g_log.Write("\nHall of fame: the folder was not flushed (%s)", why.c_str());
+  // A damaged file's problem stays to be reported: its unreadable lines are gone now.
+  list_ = std::move(updated);
+  return place;
+}
+
+std::string HallOfFameFile::TakeProblem() {
+  if (problem_.empty() || problem_ == handedOut_) return {};
+  handedOut_ = problem_;
+  return problem_;
 }

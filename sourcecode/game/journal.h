@@ -28,8 +28,9 @@ class Journal {
     ledger.Clear();
   }
 
-  // Every tick: the marketplace of the location the player has just arrived
-  // at (or the first one after a new game or a load) is seen.
+  // Wherever the player's location is set: the marketplace of the location
+  // the player has just arrived at (or the first one after a new game or a
+  // load) is seen; staying where the player is records nothing.
   void Arrive(const GameWorld& w, int gameTimeMs) {
     if (prices.IsArrival(w, w.currentLocation)) prices.Observe(w, w.currentLocation, gameTimeMs);
   }

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "fileio.h"
+#include "journal.h"
+#include "journalfiles.h"
 #include "log.h"
 #include "services.h"
 #include "textutil.h"
@@ -210,6 +212,11 @@ bool WriteProfileFolder(const GameWorld& w, const std::string& dir, int gameTime
     if (!Write(base + "/details.txt", FormatDetails(loc), error)) return false;
     if (!SyncDir(base, error)) return false;
   }
+  // The trade journal; without one attached, the files of the old profile
+  // are kept (they are moved over with its other leftovers).
+  if (w.journal && (!Write(dir + "/" + kLedgerFile, w.journal->ledger.FormatCsv(), error) ||
+                    !Write(dir + "/" + kPricesFile, w.journal->prices.FormatCsv(), error)))
+    return false;
   const int checksum = ProfileChecksum(w);
   g_log.Write("\n -saving player info");
   if (!Write(dir + "/player.txt", FormatPlayer(w, gameTime, checksum), error)) return false;
@@ -233,6 +240,7 @@ bool CheckProfileShape(const GameWorld& w, const std::string& live, std::string&
     return false;
   };
   if (!fileSlot(live + "/locations.txt") || !fileSlot(live + "/player.txt")) return false;
+  if (w.journal && (!fileSlot(live + "/" + kLedgerFile) || !fileSlot(live + "/" + kPricesFile))) return false;
   for (int i = 0; i < w.locationCount; ++i) {
     const std::string base = live + "/" + w.locations[i].name;
     const fileio::Kind kind = fileio::KindOf(base);
@@ -370,7 +378,8 @@ std::string ReadPlayerFile(const std::string& path, std::string& text, bool& ref
 
 }  // namespace
 
-void GameWorld::LoadProfile(const char* name) {
+LoadResult GameWorld::LoadProfile(const char* name) {
+  LoadResult result;
   locationCount = 0;
   inventoryCount = 0;
   unitsCarried = 0;
@@ -404,6 +413,14 @@ void GameWorld::LoadProfile(const char* name) {
     error = "the checksum does not match";
     ok = false;
   }
+  if (journal) {
+    journal->Clear();
+    // A damaged journal costs only what of it could not be read; the
+    // profile loads all the same and its files stay until the next save.
+    if (ok) result.journalProblem = ReadJournalFiles(LivePath(k), *journal);
+    if (!result.journalProblem.empty())
+      g_log.Write("\nTrade journal not read completely: %s", result.journalProblem.c_str());
+  }
   if (!ok) {
     g_log.Write("\nProfile refused: %s", error.c_str());
     // Set before the box, so nothing that runs while it is open (the end on
@@ -418,6 +435,7 @@ void GameWorld::LoadProfile(const char* name) {
   startClock = CurrentServices().clock->NowMs();
   loadCount = tarnwick::SatAdd(loadCount, 1);
   ++originSerial;
+  return result;
 }
 
 DeleteResult GameWorld::DeleteProfile(const char* name) {
@@ -455,6 +473,10 @@ DeleteResult GameWorld::DeleteProfile(const char* name) {
   }
   remove(live + "/locations.txt", false);
   remove(live + "/player.txt", false);
+  for (const char* file : {kLedgerFile, kPricesFile}) {
+    remove(live + "/" + file, false);
+    known.push_back(file);
+  }
   std::string why;
   if (fileio::RemoveDir(live, &why)) return result;
 

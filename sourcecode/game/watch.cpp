@@ -38,9 +38,10 @@ const Location* CurrentLocation(const GameWorld& w) {
   return &w.locations[w.currentLocation];
 }
 
-// A lost game: its message, then the new game dialog, which cannot be
+// A lost game: its entry into the hall of fame, its message, then the new game dialog, which cannot be
 // cancelled. False when the player chose to quit (the window is closed).
 bool GameLost(GameWorld& w, WatchHost& host, Prompter& p, const char* message) {
+  host.RecordLostGame();
   p.Inform(Tr("Rules", message), PromptIcon::Information);
   w.profileDialogShown = 0;
   w.quitRequested = 0;

@@ -28,6 +28,10 @@ class WatchHost {
   virtual void SetPowerupControls() = 0;
   // The playlist's Update(), then the artist and track captions.
   virtual void UpdatePlaylist() = 0;
+  // The game of the world is lost: it enters the hall of fame (shown
+  // beside the new game dialog that follows). Called before the message, so
+  // the world is still the lost game's.
+  virtual void RecordLostGame() {}
   // The new game dialog, modal. It reports through the flags of the world
   // (quitRequested) and may replace the world with a new or loaded game.
   virtual void ShowNewGameDialog() = 0;

@@ -6,6 +6,7 @@
 
 #include "buildconfig.h"
 #include "fileio.h"
+#include "journal.h"
 #include "log.h"
 #include "services.h"
 #include "textreader.h"
@@ -456,6 +457,7 @@ void GameWorld::NewGame() {
   quitRequested = 0;
   locationCount = 0;
   unitsCarried = 0;
+  if (journal) journal->Clear();
   g_log.Write("\n[NEW GAME]");
   g_log.Write("\nLoading locations : ");
   std::string error;

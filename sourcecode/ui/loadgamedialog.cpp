@@ -1,5 +1,6 @@
 #include "loadgamedialog.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 
 #include "gameworld.h"
@@ -45,7 +46,17 @@ QByteArray CLoadGameDialog::SelectedName() const {
 void CLoadGameDialog::OnLoadSelected() {
   const QByteArray name = SelectedName();
   if (name.isEmpty()) return;  // nothing chosen yet
-  g_world.LoadProfile(name.constData());
+  const LoadResult loaded = g_world.LoadProfile(name.constData());
+  // A refused profile has had its message; a damaged journal gets one of its
+  // own, once, and the game goes on with what of it could be read.
+  if (g_world.quitRequested == 0 && !loaded.journalProblem.empty())
+    CurrentServices().prompter->Inform(
+        QCoreApplication::translate("CLoadGameDialog",
+                                    "The trade journal of the profile \"%1\" could not be read completely:\n%2.\n\n"
+                                    "The game goes on with what could be read; the next save writes the journal anew.")
+            .arg(QString::fromUtf8(name), QString::fromStdString(loaded.journalProblem))
+            .toStdString(),
+        PromptIcon::Warning);
   EndDialog(IDOK);
 }
 

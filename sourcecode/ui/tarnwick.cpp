@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "gameworld.h"
+#include "journal.h"
 #include "log.h"
 #include "messagebox.h"
 #include "services.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
   }
   MessageBoxPrompter prompter;
   ScopedServices services(nullptr, nullptr, &prompter);
+  // The rules record the game into the journal from the first game on.
+  g_world.journal = &g_journal;
   CTarnwickApp app;
   return app.InitInstance();
 }

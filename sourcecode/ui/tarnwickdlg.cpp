@@ -8,12 +8,14 @@
 #include <QGroupBox>
 #include <QUrl>
 #include <QComboBox>
+#include <QDate>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <random>
@@ -23,7 +25,9 @@
 #include "bankaccountdialog.h"
 #include "buildconfig.h"
 #include "incidentdialog.h"
+#include "halloffamewindow.h"
 #include "items.h"
+#include "journal.h"
 #include "keys.h"
 #include "playlist.h"
 #include "sound.h"
@@ -239,6 +243,8 @@ void CTarnwickDlg::RefreshMarketplace() {
 
   ControlAs<QLabel>(IDC_LOCATION_PICTURE)->setPixmap(loc < 4 ? pictures_[loc] : otherPlaces_);
   g_world.currentLocation = loc;
+  // The journal: the marketplace seen on arrival (travel, a new game, a load).
+  if (g_world.journal) g_world.journal->Arrive(g_world, g_world.GameTime());
   const Location& location = g_world.locations[loc];
   int s = previous;
   if (s >= location.itemCount) s = location.itemCount - 1;
@@ -369,7 +375,42 @@ void CTarnwickDlg::UpdatePlaylist() {
   }
 }
 
+void CTarnwickDlg::RecordLostGame() {
+  const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+  lostGamePlace_ = hallOfFame_.Record(HallOfFameEntryFor(g_world, g_world.GameTime(), today)).value_or(-1);
+}
+
+void CTarnwickDlg::ShowHallOfFame(int highlighted) {
+  if (!hallOfFameWindow_) {
+    hallOfFameWindow_ = new HallOfFameWindow(this);
+    // Beside the main window, where the new game dialog (centred on it) does
+    // not hide it: to the right if the screen has room, else to the left.
+    const QRect frame = frameGeometry();
+    const QRect room = screen() ? screen()->availableGeometry() : QRect();
+    const QSize size = hallOfFameWindow_->frameSize();
+    const int gap = 8;
+    if (room.isValid() && frame.right() + gap + size.width() <= room.right())
+      hallOfFameWindow_->move(frame.right() + gap, frame.top());
+    else if (room.isValid() && frame.left() - gap - size.width() >= room.left())
+      hallOfFameWindow_->move(frame.left() - gap - size.width(), frame.top());
+  }
+  const std::string problem = hallOfFame_.TakeProblem();
+  const QString notice =
+      problem.empty() ? QString()
+                      : QCoreApplication::translate("CTarnwickDlg", "The hall of fame's file could not be used as it is:\n%1.")
+                            .arg(QString::fromStdString(problem));
+  hallOfFameWindow_->ShowList(hallOfFame_.List(), highlighted, notice);
+  hallOfFameWindow_->show();
+  hallOfFameWindow_->raise();
+}
+
 void CTarnwickDlg::ShowNewGameDialog() {
+  // After a lost game the hall of fame appears beside the dialog.
+  if (lostGamePlace_) {
+    const int place = *lostGamePlace_;
+    lostGamePlace_.reset();
+    ShowHallOfFame(place);
+  }
   CNewGameDialog dialog(this);
   dialog.Run();
 }
@@ -567,6 +608,10 @@ void CTarnwickDlg::OnCommand(int id) {
       dialog.Run();
       break;
     }
+    case ID_STATISTICS_HALLOFFAME:
+      hallOfFame_.Load();
+      ShowHallOfFame(-1);
+      break;
     case ID_ACTIONS_BANK:
       OnManageBankAccount();
       break;

@@ -4,11 +4,15 @@
 
 #include <QPixmap>
 
+#include <optional>
+
 #include "economy.h"
+#include "halloffame.h"
 #include "templatedialog.h"
 #include "watch.h"
 
 class QEvent;
+class HallOfFameWindow;
 
 // Labels, frames and pictures: mouse movements over them run the game watch;
 // over lists, buttons, the location box, the bars and the slider they do not.
@@ -67,6 +71,12 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   // The rest of the game watch's host.
   void UpdatePlaylist() override;
   void ShowNewGameDialog() override;
+  void RecordLostGame() override;
+  // The hall of fame window showing the list as last read or written, with
+  // row `highlighted` (-1: none) marked; opened if it is not, and brought to
+  // the front. What was wrong with the file is said in it, once.
+  void ShowHallOfFame(int highlighted);
+  HallOfFameWindow* HallOfFameView() const { return hallOfFameWindow_; }
   void ShowIncidentDialog() override;
   void CloseWindow() override;
 
@@ -104,4 +114,9 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   int dayLabelSecond_ = -1;  // the game second the day label shows
   bool closed_ = false;
   const QEvent* lastKeyEvent_ = nullptr;
+  HallOfFameFile hallOfFame_;
+  HallOfFameWindow* hallOfFameWindow_ = nullptr;  // a child; made when first shown
+  // The place of the game lost last, shown with the new game dialog that
+  // follows (-1: it did not make the ten); unset when nothing is pending.
+  std::optional<int> lostGamePlace_;
 };

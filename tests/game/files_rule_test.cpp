@@ -25,6 +25,8 @@
 
 #include "fileio.h"
 #include "gameworld.h"
+#include "halloffame.h"
+#include "journal.h"
 #include "local_server.h"
 #include "log.h"
 #include "settings.h"
@@ -136,16 +138,20 @@ class FilesRuleTest : public ::testing::Test {
     WriteBytes(canary_ / "old/notes.txt", "outside notes\n");
     WriteBytes(canary_ / "Tarnwick.ini", "outside settings\n");
     WriteBytes(canary_ / "keep.txt", "keep me\n");
+    WriteBytes(canary_ / "ledger.csv", "outside ledger\n");
     canaryShot_ = Take(canary_);
 
     // A game folder with a saved profile and a settings file.
     fs::current_path(root_ / "pristine");
     fs::copy(testing_support::ShippedData(), "data", fs::copy_options::recursive);
     world_ = std::make_unique<GameWorld>();
+    world_->journal = &journal_;
     world_->NewGame();
     ASSERT_EQ(world_->quitRequested, 0);
+    journal_.Arrive(*world_, 0);
     ASSERT_TRUE(world_->SaveProfile("Ann").ok);
     ASSERT_TRUE(SaveSettings());
+    ASSERT_EQ(HallOfFameFile().Record({"Ann", 900, 2, 3, "2026-03-01"}), 0);
     location_ = world_->locations[0].name;
     fs::current_path(root_ / "game");
   }
@@ -163,6 +169,7 @@ class FilesRuleTest : public ::testing::Test {
     fs::create_directories(root_ / "game");
     fs::copy(root_ / "pristine/profiles", root_ / "game/profiles", fs::copy_options::recursive);
     fs::copy(root_ / "pristine" / kSettingsFile, root_ / "game" / kSettingsFile);
+    fs::copy(root_ / "pristine" / kHallOfFameFile, root_ / "game" / kHallOfFameFile);
     fs::create_directory_symlink(root_ / "pristine/data", root_ / "game/data");
     fs::current_path(root_ / "game");
   }
@@ -183,6 +190,7 @@ class FilesRuleTest : public ::testing::Test {
 
   fs::path root_, canary_, previous_;
   Snapshot canaryShot_;
+  Journal journal_;
   std::unique_ptr<GameWorld> world_;
   std::string location_;
   testing_support::ManualClock clock_;
@@ -212,10 +220,14 @@ TEST_F(FilesRuleTest, PlantedLinksAndPipesAreNeitherFollowedNorOpenedNorTouched)
       "profiles/Ann/locations.txt",
       "profiles/Ann/" + L + "/marketplace.txt",
       "profiles/Ann/" + L + "/details.txt",
+      "profiles/Ann/ledger.csv",
+      "profiles/Ann/prices.csv",
       "Tarnwick.ini",
       "Tarnwick.ini.tmp",
       "Tarnwick.log",
       "tarnwick.tmp",
+      "halloffame.csv",
+      "halloffame.csv.tmp",
   };
   const std::string scratchLog = (root_ / "scratch.log").string();
   struct Operation {
@@ -234,6 +246,8 @@ TEST_F(FilesRuleTest, PlantedLinksAndPipesAreNeitherFollowedNorOpenedNorTouched)
       {"Load",
        [] {
          auto loaded = std::make_unique<GameWorld>();
+         Journal journal;
+         loaded->journal = &journal;
          loaded->LoadProfile("Ann");
          return 0;
        }},
@@ -247,6 +261,13 @@ TEST_F(FilesRuleTest, PlantedLinksAndPipesAreNeitherFollowedNorOpenedNorTouched)
        [&] {
          const DeleteResult r = w.DeleteProfile("Ann");
          return r.removed || !r.message.empty() ? 0 : kSilentFailure;
+       }},
+      {"the hall of fame (shown, then a lost game entered)",
+       [] {
+         HallOfFameFile file;
+         file.Load();
+         const bool entered = file.Record({"Bea", 950, 3, 4, "2026-03-02"}).has_value();
+         return entered || !file.TakeProblem().empty() ? 0 : kSilentFailure;
        }},
       {"the settings save",
        [] {

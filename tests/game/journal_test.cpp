@@ -102,6 +102,12 @@ class JournalTest : public ::testing::Test {
     clock.now = second * 1000;
     EconomyTick(*w, clock.now, random, markers, view);
   }
+  // The player arrives at location `loc` at game second `second`, recorded
+  // as the main window records it where it sets the location.
+  void TravelTo(int loc, int second) {
+    w->currentLocation = loc;
+    journal.Arrive(*w, second * 1000);
+  }
   // Draws that leave every price of the world as it is (R(10) = 5) for one
   // price beat, and a rate step of 0 when the beat is also a rate beat.
   void SteadyDraws(bool rateBeat = true) {
@@ -423,9 +429,10 @@ TEST_F(JournalTest, AGamePlayedWithTheJournalEndsAsOneWithout) {
 // --- Price memory --------------------------------------------------------------
 
 TEST_F(JournalTest, PricesAreSeenOnArrivalAndStoredOnlyWhenTheyChange) {
-  TickAt(1);  // arrival in the docks: its three prices
+  TravelTo(0, 1);  // arrival in the docks: its three prices
   EXPECT_EQ(journal.prices.SampleCount(), 3u);
   TickAt(2);  // same place, no price beat: nothing new
+  TravelTo(0, 2);
   EXPECT_EQ(journal.prices.SampleCount(), 3u);
 
   // Price beat 10: Rope +4 everywhere, the rest unchanged.
@@ -436,10 +443,11 @@ TEST_F(JournalTest, PricesAreSeenOnArrivalAndStoredOnlyWhenTheyChange) {
   EXPECT_EQ(journal.prices.SampleCount(), 4u);  // only the docks' Rope
 
   w->currentLocation = 1;
-  TickAt(11);  // arrival at the market: two more
+  TickAt(11);  // the tick records no arrival: that is the window's part
+  EXPECT_EQ(journal.prices.SampleCount(), 4u);
+  TravelTo(1, 11);  // arrival at the market: two more
   EXPECT_EQ(journal.prices.SampleCount(), 6u);
-  w->currentLocation = 0;
-  TickAt(12);  // back in the docks: nothing changed there since
+  TravelTo(0, 12);  // back in the docks: nothing changed there since
   EXPECT_EQ(journal.prices.SampleCount(), 6u);
 
   const auto history = journal.prices.History("Rope");
@@ -462,12 +470,9 @@ TEST_F(JournalTest, PricesAreSeenOnArrivalAndStoredOnlyWhenTheyChange) {
 }
 
 TEST_F(JournalTest, BestSeenElsewhereNamesThePlaceAndTheMinutesOfPlay) {
-  w->currentLocation = 1;
-  TickAt(1);
-  w->currentLocation = 2;
-  TickAt(2);
-  w->currentLocation = 0;
-  TickAt(3);
+  TravelTo(1, 1);
+  TravelTo(2, 2);
+  TravelTo(0, 3);
 
   const int now = 3 + 12 * 60;  // twelve minutes of play later
   BestSeen best = journal.prices.BestElsewhere("Rope", "Saltmarsh Docks", now * 1000);
@@ -576,8 +581,8 @@ TEST_F(JournalTest, TheJournalOfALongGameStaysSmall) {
     clock.now = second * 1000;
     EconomyTick(*w, clock.now, real, markers, view);
     if (second % 180 == 0) {
-      w->currentLocation = (w->currentLocation + 1) % 3;
-      EconomyTick(*w, clock.now + 1, real, markers, view);
+      w->currentLocation = (w->currentLocation + 1) % 3;  // travel: the window records the arrival
+      journal.Arrive(*w, w->GameTime(clock.now + 1));
       if (w->unitsCarried > 0) Sell(0, w->inventory[0].quantity);
       Buy(second / 180 % 15, 5);
     }
@@ -600,18 +605,20 @@ class JournalFilesTest : public JournalTest {
   void SetUp() override {
     JournalTest::SetUp();
     TickAt(1);
+    TravelTo(0, 1);
     Buy(0, 3);
     Market(0, 0).price = 120;
     Buy(0, 2);
     SteadyDraws();
     TickAt(10);
-    w->currentLocation = 1;
     TickAt(11);
+    TravelTo(1, 11);
     Sell(0, 2);
     EXPECT_TRUE(Deposit(*w, "5", prompter));
     tarnwick::CopyText(w->locations[1].name, "Fishmarket Row, \"the\" Quay");  // needs quoting
     ++w->originSerial;
     EXPECT_TRUE(BuyPowerup(*w, Powerup::AthleticWear, prompter));
+    TravelTo(1, 20);  // the same place in a new origin: seen again
     SteadyDraws();
     TickAt(20);
   }

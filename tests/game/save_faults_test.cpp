@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 
 #include "fileio.h"
 #include "gameworld.h"
+#include "journal.h"
 #include "settings.h"
 #include "support.h"
 #include "worldfiles.h"
@@ -103,7 +105,9 @@ class SaveFaultTest : public testing_support::GameFolderTest {
 
 // The old state is saved as profile "Ann" (with a stray file, a stray file in
 // a location folder and a folder of a location no longer in the list, all of
-// which every save must keep); the world then holds the new state.
+// which every save must keep); the world then holds the new state. The
+// trade journal is attached: its files differ between the two states and
+// belong to the profile like the others.
 class SaveFaultProfileTest : public SaveFaultTest {
  protected:
   enum class Outcome { Missing, Old, New, Neither };
@@ -115,11 +119,13 @@ class SaveFaultProfileTest : public SaveFaultTest {
   // The numbers the loaded world is compared on.
   struct Marks {
     int cash = 0, price = 0, inventoryCount = 0;
+    std::size_t events = 0, samples = 0;  // of the journal
   };
 
   void BuildOldAndNew() {
     CopyShippedData();
     world = std::make_unique<GameWorld>();
+    world->journal = &journal;
     world->NewGame();
     ASSERT_EQ(world->quitRequested, 0);
     ASSERT_TRUE(prompter.boxes.empty());
@@ -130,6 +136,7 @@ class SaveFaultProfileTest : public SaveFaultTest {
     world->locationCount = 3;
 
     clock.now = 1000;
+    journal.Arrive(*world, world->GameTime());
     ASSERT_TRUE(world->SaveProfile("Ann").ok);
     WriteBytes("profiles/Ann/notes.txt", "kept by the player\r\n");
     WriteBytes(fs::path("profiles/Ann") / world->locations[0].name / "extra.txt", "stray\r\n");
@@ -144,6 +151,8 @@ class SaveFaultProfileTest : public SaveFaultTest {
     ItemRecord& item = world->locations[2].items[1];
     item.price = item.price == item.maxPrice ? item.minPrice : item.maxPrice;
     world->locations[1].crimeRating += 1;
+    world->currentLocation = 2;
+    journal.Arrive(*world, world->GameTime());
     newMarks = MarksOf(*world);
 
     fileio::InjectFault(Fault::None, -1);
@@ -158,6 +167,12 @@ class SaveFaultProfileTest : public SaveFaultTest {
     ASSERT_NE(oldTree, newTree);
     ASSERT_NE(oldMarks.cash, newMarks.cash);
     ASSERT_NE(oldMarks.price, newMarks.price);
+    ASSERT_NE(oldMarks.events, newMarks.events);
+    ASSERT_NE(oldMarks.samples, newMarks.samples);
+    for (const char* file : {"ledger.csv", "prices.csv"}) {
+      ASSERT_EQ(oldTree.count(file), 1u) << file;
+      ASSERT_NE(oldTree.at(file), newTree.at(file)) << file;
+    }
     for (const char* stray : {"notes.txt", "Old Pier/marketplace.txt"}) ASSERT_EQ(newTree.count(stray), 1u) << stray;
     ASSERT_EQ(newTree.count(std::string(world->locations[0].name) + "/extra.txt"), 1u);
     RestoreOld();
@@ -169,13 +184,19 @@ class SaveFaultProfileTest : public SaveFaultTest {
   }
 
   static Marks MarksOf(const GameWorld& w) {
-    return {w.cash, w.locations[2].items[1].price, w.inventoryCount};
+    Marks m{w.cash, w.locations[2].items[1].price, w.inventoryCount};
+    if (w.journal) {
+      m.events = w.journal->ledger.Events().size();
+      m.samples = w.journal->prices.SampleCount();
+    }
+    return m;
   }
 
   // Loads "Ann" into a fresh world; the caller checks it with ExpectLoaded.
   std::unique_ptr<GameWorld> Load() {
     auto loaded = std::make_unique<GameWorld>();
-    loaded->LoadProfile("Ann");
+    loaded->journal = &loadedJournals.emplace_back();
+    EXPECT_EQ(loaded->LoadProfile("Ann").journalProblem, "");
     return loaded;
   }
 
@@ -199,6 +220,8 @@ class SaveFaultProfileTest : public SaveFaultTest {
     EXPECT_EQ(got.cash, want.cash);
     EXPECT_EQ(got.price, want.price);
     EXPECT_EQ(got.inventoryCount, want.inventoryCount);
+    EXPECT_EQ(got.events, want.events);
+    EXPECT_EQ(got.samples, want.samples);
   }
 
   // After a fault: the load list and the count see "Ann" only, and it is one
@@ -214,6 +237,8 @@ class SaveFaultProfileTest : public SaveFaultTest {
     return outcome;
   }
 
+  Journal journal;
+  std::deque<Journal> loadedJournals;  // one for every world loaded
   std::unique_ptr<GameWorld> world;
   Tree oldTree, newTree;
   Marks oldMarks, newMarks;

@@ -37,6 +37,9 @@ class FakeHost final : public WatchHost {
                                      w_.profileDialogShown, w_.quitRequested));
     if (newGameDialog) newGameDialog();
   }
+  void RecordLostGame() override {
+    calls.push_back(tarnwick::Format("halloffame(boxes %zu, health %d)", p_.boxes.size(), w_.health));
+  }
   void CloseWindow() override { calls.push_back("close"); }
   void RefreshAll() override { calls.push_back("refreshall"); }
   void UpdateEconomy() override { calls.push_back("economy"); }
@@ -126,8 +129,8 @@ TEST_F(GameWatch, HealthIsCheckedFirstAndLaterChecksSeeTheNewGame) {
   EXPECT_EQ(prompter.boxes[0].text, kHealthLost);
   EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Information);
   EXPECT_EQ(prompter.boxes[0].caption, "");
-  EXPECT_EQ(calls(), (Calls{"powerups", "playlist", "newgame(boxes 1, shown 0, quit 0)", "refreshall", "economy",
-                            "status", "inventory"}));
+  EXPECT_EQ(calls(), (Calls{"powerups", "playlist", "halloffame(boxes 0, health 0)",
+                            "newgame(boxes 1, shown 0, quit 0)", "refreshall", "economy", "status", "inventory"}));
 }
 
 TEST_F(GameWatch, EachCheckLooksAtTheWorldOfThatMoment) {
@@ -159,6 +162,7 @@ TEST_F(GameWatch, EachCheckLooksAtTheWorldOfThatMoment) {
     EXPECT_EQ(BoxTexts(), c.lost);
     Calls expected = {"powerups", "playlist"};
     for (std::size_t i = 0; i < c.lost.size(); ++i) {
+      expected.push_back(tarnwick::Format("halloffame(boxes %zu, health %d)", i, c.health));
       expected.push_back(tarnwick::Format("newgame(boxes %zu, shown 0, quit 0)", i + 1));
       expected.push_back("refreshall");
     }
@@ -174,7 +178,8 @@ TEST_F(GameWatch, QuitAfterALostGameEndsTheWatchAtOnce) {
   host.newGameDialog = [this] { w->quitRequested = 1; };
   const WatchMarkers before = m;
   RunAtBeat(2000);  // an incident and a fee would be due
-  EXPECT_EQ(calls(), (Calls{"powerups", "playlist", "newgame(boxes 1, shown 0, quit 0)", "close"}));
+  EXPECT_EQ(calls(), (Calls{"powerups", "playlist", "halloffame(boxes 0, health 0)",
+                            "newgame(boxes 1, shown 0, quit 0)", "close"}));
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kHealthLost}));
   EXPECT_EQ(w->incidentCount, 0);
   EXPECT_EQ(m.lastIncidentBeat, before.lastIncidentBeat);

@@ -1,0 +1,102 @@
+// What the rules benchmarks share: a world filled to every capacity the
+// rules iterate over, and a way to skip a benchmark with a message.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "gameworld.h"
+
+namespace bench_support {
+
+inline constexpr const char* kLocationNames[kMaxLocations] = {
+    "Saltmarsh Docks", "Old Lantern Quarter", "Rustgate Yards", "Crown Heights",  "Fishmarket Row",
+    "The Sluice",      "Cannery Flats",       "Lighthouse Point", "Tanners Lane", "Gasworks Hill"};
+
+inline constexpr const char* kGoods[kMaxMarketItems] = {
+    "XMax NRG",         "Stolen Tinned Salmon", "Black-market Sugar", "Forged Bus Passes", "Bootleg Tapes",
+    "Copper Wire",      "Salvaged Brass",       "Stolen Tyres",       "Counterfeit Watches", "Smuggled Tobacco",
+    "Fake Perfume",     "Pirated Games",        "Hot Car Radios",     "Knock-off Trainers", "Untaxed Whisky",
+    "Lead Flashing",    "Stolen Bicycles",      "Fake Concert Tickets", "Cloned Phones",   "Grey-import Pills",
+    "Scrap Aluminium",  "Stolen Power Tools",   "Forged Permits",     "Contraband Coffee", "Bootleg Jeans",
+    "Lifted Car Parts", "Hooky Laptops",        "Dodgy Generators",   "Smuggled Spices",   "Stolen Paintings"};
+
+enum class PriceBounds {
+  Realistic,  // bounds and prices as the shipped data has them
+  Wide,       // prices far from both bounds, so a long run of drift never reaches one
+};
+
+// A world filled to every capacity the rules iterate over: 10 locations of
+// 30 items with names, descriptions and prices, and 15 inventory entries of
+// one unit each (the most a player can carry).
+inline std::unique_ptr<GameWorld> MakeFullWorld(PriceBounds bounds) {
+  auto w = std::make_unique<GameWorld>();
+  w->locationCount = kMaxLocations;
+  for (int i = 0; i < kMaxLocations; ++i) {
+    Location& loc = w->locations[i];
+    std::snprintf(loc.name, sizeof loc.name, "%s", kLocationNames[i]);
+    loc.itemCount = kMaxMarketItems;
+    loc.crimeRating = 3 + i % 7;
+    for (int j = 0; j < kMaxMarketItems; ++j) {
+      ItemRecord& item = loc.items[j];
+      std::snprintf(item.name, sizeof item.name, "%s", kGoods[j]);
+      std::snprintf(item.description, sizeof item.description,
+                    "Around %s everybody knows where to get %s cheap, and nobody asks where it came from.",
+                    loc.name, item.name);
+      item.quantity = 20 + (i * 7 + j * 13) % 130;
+      if (bounds == PriceBounds::Realistic) {
+        item.minPrice = 5 + (i * 3 + j * 11) % 200;
+        item.maxPrice = item.minPrice * 3 + 20;
+        item.price = (item.minPrice + item.maxPrice) / 2;
+      } else {
+        item.minPrice = 1;
+        item.maxPrice = 1'000'000'000;
+        item.price = 500'000'000 + i * 1000 + j;
+      }
+    }
+  }
+
+  w->inventoryCount = kMaxUnitsCarried;
+  for (int k = 0; k < kMaxUnitsCarried; ++k) {
+    const ItemRecord& m = w->locations[k % kMaxLocations].items[(k * 7) % kMaxMarketItems];
+    ItemRecord& e = w->inventory[k];
+    e = m;
+    e.quantity = 1;
+    e.minPrice = 0;  // as a purchase books it
+    e.maxPrice = 0;
+  }
+  w->unitsCarried = kMaxUnitsCarried;
+
+  std::snprintf(w->nickname, sizeof w->nickname, "Bench");
+  w->cash = 12'345;
+  w->bankBalance = 20'000;
+  w->debt = 4'000;
+  w->depositRate = 2;
+  w->loanRate = 5;
+  w->depositInterestCarry = 0.25f;
+  w->loanInterestCarry = 0.75f;
+  w->tradesWithLoss = 17;
+  w->tradesWithProfit = 42;
+  w->itemsSold = 310;
+  w->incidentCount = 6;
+  w->incidentsSolved = 4;
+  w->health = 85;
+  w->hasAthleticWear = 1;
+  w->loadCount = 2;
+  w->startClock = 1'000'000;
+  w->gameTimeBase = 2 * 3'600'000 + 123'000;  // day 2, whole seconds
+  return w;
+}
+
+// Skips the benchmark with a message built at run time, kept alive until the
+// report is printed.
+inline void Fail(benchmark::State& state, std::string message) {
+  static std::string kept;
+  kept = std::move(message);
+  state.SkipWithError(kept.c_str());
+}
+
+}  // namespace bench_support
