@@ -20,6 +20,7 @@ constexpr MenuItemTemplate kMainMenu[] = {
     {1, ID_STATISTICS_VIEW, "&View Statistics", kMenuNone},
     {1, ID_STATISTICS_SUBMIT, "&Submit statistics (to the online ranking page)", kMenuNone},
     {1, ID_STATISTICS_ONLINE, "View online statistics", kMenuNone},
+    {1, ID_STATISTICS_JOURNAL, "Trade journal", kMenuNone},
 
     {0, ID_MENU_DIVIDER, "|", kMenuGrayed},
 

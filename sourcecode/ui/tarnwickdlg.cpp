@@ -22,6 +22,8 @@
 #include "bankaccountdialog.h"
 #include "buildconfig.h"
 #include "incidentdialog.h"
+#include "inventoryhint.h"
+#include "journal.h"
 #include "items.h"
 #include "playlist.h"
 #include "sound.h"
@@ -38,6 +40,7 @@
 #include "statisticsdialog.h"
 #include "standing.h"
 #include "templatecontrols.h"
+#include "tradejournalwindow.h"
 #include "textutil.h"
 #include "trading.h"
 
@@ -90,6 +93,9 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   for (int id : kInventoryLists)
     connect(ControlAs<QListWidget>(id), &QListWidget::currentRowChanged, this,
             [this, id] { OnInventorySelection(id); });
+  // The rows' tooltips name the best price seen elsewhere, worked out on demand.
+  new InventoryTipFilter(this, {ControlAs<QListWidget>(IDC_INV_NAMES), ControlAs<QListWidget>(IDC_INV_QTY),
+                                ControlAs<QListWidget>(IDC_INV_PRICE)});
 }
 
 CTarnwickDlg::~CTarnwickDlg() = default;
@@ -562,6 +568,9 @@ void CTarnwickDlg::OnCommand(int id) {
     case ID_ACTIONS_BANK:
       OnManageBankAccount();
       break;
+    case ID_STATISTICS_JOURNAL:
+      OnTradeJournal();
+      break;
     case ID_HELP_MANUAL:
       // The local-file form: any folder name, with blanks, "#", "?" or "%"
       // in it, makes an address that opens.
@@ -591,6 +600,16 @@ void CTarnwickDlg::OnCommand(int id) {
     default:
       break;
   }
+}
+
+void CTarnwickDlg::OnTradeJournal() {
+  if (!journalWindow_) {
+    journalWindow_ = new TradeJournalWindow(g_world.journal ? *g_world.journal : g_journal, g_world, this);
+    journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  journalWindow_->show();
+  journalWindow_->raise();
+  journalWindow_->activateWindow();
 }
 
 void CTarnwickDlg::OpenAddress(const std::string& address) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 
 #include "economy.h"
 #include "templatedialog.h"
+#include "tradejournalwindow.h"
 #include "watch.h"
 
 class QEvent;
@@ -60,6 +62,9 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   void OnBuyPowerup(int buttonId);
   void OnPowerupInfo(int buttonId);
   void OnManageBankAccount();
+  // Opens the trade journal window, or raises it when it is open.
+  void OnTradeJournal();
+  TradeJournalWindow* JournalWindow() const { return journalWindow_; }
   void OnPlay();
   void OnStop();
   void OnNextTrack();
@@ -102,4 +107,5 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   int dayLabelSecond_ = -1;  // the game second the day label shows
   bool closed_ = false;
   const QEvent* lastKeyEvent_ = nullptr;
+  QPointer<TradeJournalWindow> journalWindow_;
 };
