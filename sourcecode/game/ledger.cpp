@@ -44,6 +44,7 @@ Ledger::Ledger() = default;
 
 void Ledger::Clear() {
   ++revision_;
+  ++worthRevision_;
   events_.clear();
   worth_.clear();
   names_.clear();
@@ -97,6 +98,7 @@ void Ledger::AddWorth(const WorthSample& sample) {
   s.timeMs = NotNegative(s.timeMs);
   s.goods = Capped(s.goods);
   ++revision_;
+  ++worthRevision_;
   if (worth_.size() >= kMaxWorthSamples) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < worth_.size(); i += 2) worth_[kept++] = worth_[i];

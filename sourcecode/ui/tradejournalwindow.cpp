@@ -394,7 +394,11 @@ void TradeJournalWindow::Refresh() {
 
 void TradeJournalWindow::RefreshView(int view) {
   if (view < PricesView || view > WorthView) return;
-  const std::uint64_t revision = journal_.Revision();
+  // What each view shows: interest grows the ledger at every beat, prices
+  // and net worth change at price beats.
+  const std::uint64_t revision = view == PricesView  ? journal_.prices.Revision()
+                                 : view == LedgerView ? journal_.ledger.Revision()
+                                                      : journal_.ledger.WorthRevision();
   if (shown_[view] == revision) return;
   shown_[view] = revision;
   ++redraws_;

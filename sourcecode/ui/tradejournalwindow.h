@@ -96,7 +96,7 @@ class TradeJournalWindow : public QWidget {
 
   QChart* worthChart_ = nullptr;
 
-  // The journal's revision each view shows (a view never drawn holds none).
+  // The revision of what each view shows, as drawn (a view never drawn holds none).
   static constexpr std::uint64_t kNever = ~std::uint64_t{0};
   std::uint64_t shown_[3] = {kNever, kNever, kNever};
   QString shownItem_;

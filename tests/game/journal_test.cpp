@@ -470,10 +470,12 @@ TEST_F(JournalTest, TheRevisionMovesWithEveryChangeTheQueriesShow) {
   EXPECT_EQ(journal.prices.Items(), (std::vector<std::string>{"Rope", "Tar", "Xetonine"}));
 
   std::uint64_t before = journal.Revision();
+  const std::uint64_t worth = journal.ledger.WorthRevision();
   const auto events = journal.ledger.Events().size();
   TickAt(2);  // interest added to the open event: no new event, a new revision
   EXPECT_EQ(journal.ledger.Events().size(), events);
   EXPECT_NE(journal.Revision(), before);
+  EXPECT_EQ(journal.ledger.WorthRevision(), worth);  // no price beat, no sample
 
   w->bankBalance = 0;
   w->debt = 0;
@@ -487,6 +489,7 @@ TEST_F(JournalTest, TheRevisionMovesWithEveryChangeTheQueriesShow) {
   TickAt(10);  // a price beat with the same prices: the docks were seen again
   EXPECT_NE(journal.prices.Revision(), before);
   EXPECT_EQ(journal.prices.LastSeen("Tar")[0].seenMs, 10'000);
+  EXPECT_NE(journal.ledger.WorthRevision(), worth);  // the interest changed the net worth
 
   w->currentLocation = 1;
   TickAt(11);
