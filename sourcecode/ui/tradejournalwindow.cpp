@@ -23,6 +23,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "economy.h"
@@ -115,9 +116,19 @@ void AttachAxes(QChart* chart, double x0, double x1, double y0, double y1, const
   if (y1 <= y0) y1 = y0 + 1;
   x->setRange(x0, x1);
   y->setRange(y0, y1);
+  // Ticks on round values: 1, 2 or 5 times a power of ten, at most 8 of them.
+  double step = std::pow(10.0, std::floor(std::log10((x1 - x0) / 8)));
+  for (double f : {1.0, 2.0, 5.0, 10.0})
+    if ((x1 - x0) / (step * f) <= 8) {
+      step *= f;
+      break;
+    }
+  x->setTickType(QValueAxis::TicksDynamic);
+  x->setTickAnchor(0);
+  x->setTickInterval(step);
   x->setTitleText(xTitle);
   y->setTitleText(yTitle);
-  x->setLabelFormat(QStringLiteral("%.1f"));
+  x->setLabelFormat(QStringLiteral("%g"));
   y->setLabelFormat(QStringLiteral("%d"));
   y->applyNiceNumbers();
   chart->addAxis(x, Qt::AlignBottom);
@@ -134,7 +145,9 @@ QTableWidget* NewTable(const QStringList& headers) {
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setAlternatingRowColors(true);
+  t->setWordWrap(false);
   t->verticalHeader()->hide();
+  t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
   t->horizontalHeader()->setStretchLastSection(true);
   return t;
 }
@@ -279,7 +292,7 @@ TradeJournalWindow::TradeJournalWindow(const Journal& journal, const GameWorld& 
     : QWidget(parent, Qt::Window), journal_(journal), world_(world) {
   setObjectName(QStringLiteral("TradeJournalWindow"));
   setWindowTitle(tr("Trade journal"));
-  resize(820, 600);
+  resize(900, 640);
 
   tabs_ = new QTabWidget(this);
   auto* prices = new QWidget;
@@ -326,8 +339,7 @@ void TradeJournalWindow::BuildPricesView(QWidget* page) {
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(priceChartView_);
   split->addWidget(lastSeen_);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 1);
+  split->setSizes({3000, 1000});
 
   auto* layout = new QVBoxLayout(page);
   layout->addLayout(top);
@@ -350,21 +362,22 @@ void TradeJournalWindow::BuildLedgerView(QWidget* page) {
   ledgerView_->sortByColumn(LedgerTableModel::Time, Qt::AscendingOrder);
   ledgerView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ledgerView_->setAlternatingRowColors(true);
+  ledgerView_->setWordWrap(false);
   ledgerView_->verticalHeader()->hide();
   ledgerView_->verticalHeader()->setDefaultSectionSize(ledgerView_->fontMetrics().height() + 6);
   ledgerView_->horizontalHeader()->setStretchLastSection(true);
 
   itemTotals_ = NewTable({tr("Item"), tr("Bought"), tr("Sold"), tr("Spent"), tr("Proceeds"), tr("Profit")});
-  locationTotals_ = NewTable({tr("Location"), tr("Spent"), tr("Proceeds"), tr("Profit"), tr("Other")});
+  locationTotals_ = NewTable({tr("Location"), tr("Spent"), tr("Proceeds"), tr("Profit"), tr("Other cash")});
   auto* totals = new QSplitter(Qt::Horizontal);
   totals->addWidget(itemTotals_);
   totals->addWidget(locationTotals_);
+  totals->setSizes({5500, 4500});
 
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(ledgerView_);
   split->addWidget(totals);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  split->setSizes({3000, 2000});
 
   totalsLabel_ = new QLabel;
   exportButton_ = new QPushButton(tr("Export to CSV..."));
@@ -475,7 +488,7 @@ void TradeJournalWindow::RefreshPrices() {
     auto* line = new QLineSeries;
     line->setName(Q(s.location));
     line->replace(Decimated(points));
-    line->setPointsVisible(points.size() < 60);
+    line->setPointsVisible(points.size() <= 2);  // a line of one point shows nothing
     lines.push_back(line);
   }
 
@@ -513,6 +526,7 @@ void TradeJournalWindow::RefreshPrices() {
       lastSeen_->setItem(row, 1, Cell(Money(last[i].price), true));
       lastSeenMs_[i] = last[i].seenMs;
     }
+    if (!last.empty()) lastSeen_->resizeColumnToContents(0);
     agesMinute_ = -1;
     RefreshAges();
   }
@@ -530,8 +544,10 @@ void TradeJournalWindow::RefreshAges() {
 void TradeJournalWindow::RefreshLedger() {
   const Ledger& ledger = journal_.ledger;
   ledgerModel_->Update(ledger);
-  if (ledgerView_->horizontalHeader()->sectionSize(0) < ledgerView_->fontMetrics().horizontalAdvance(QStringLiteral("Day 99 @3599 ")))
-    ledgerView_->resizeColumnsToContents();
+  if (!ledgerSized_ && ledgerModel_->rowCount() > 0) {
+    ledgerView_->resizeColumnsToContents();  // measures the rows in sight only
+    ledgerSized_ = true;
+  }
 
   const LedgerTotals totals = ledger.Totals();
   {
@@ -560,6 +576,11 @@ void TradeJournalWindow::RefreshLedger() {
       locationTotals_->setItem(row, 3, Cell(Money(t.profit), true));
       locationTotals_->setItem(row, 4, Cell(Money(t.other), true));
     }
+  }
+  if (!totalsSized_ && !totals.items.empty()) {
+    itemTotals_->resizeColumnsToContents();
+    locationTotals_->resizeColumnsToContents();
+    totalsSized_ = true;
   }
   const KindTotals& interest = totals.kinds[static_cast<int>(LedgerKind::Interest)];
   const KindTotals& loanInterest = totals.kinds[static_cast<int>(LedgerKind::LoanInterest)];

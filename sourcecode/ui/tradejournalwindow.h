@@ -93,6 +93,7 @@ class TradeJournalWindow : public QWidget {
   QTableWidget* locationTotals_ = nullptr;
   QLabel* totalsLabel_ = nullptr;
   QPushButton* exportButton_ = nullptr;
+  bool ledgerSized_ = false, totalsSized_ = false;  // columns fitted to the first rows
 
   QChart* worthChart_ = nullptr;
 
