@@ -198,6 +198,27 @@ TEST_F(TradeJournalTest, TheNetWorthViewDrawsBothCurves) {
   EXPECT_EQ(Points(series[0]), (QList<QPointF>{{10 / 60.0, 1200}, {20 / 60.0, 1262}}));
 }
 
+// A long game's curve is thinned for drawing, but no step or spike is lost.
+TEST_F(TradeJournalTest, ALongCurveKeepsItsEndsAndItsExtremes) {
+  for (int i = 0; i < 8000; ++i) {
+    w->cash = 1000 + (i % 7) * 10;
+    if (i == 3333) w->cash = 99'999;
+    if (i == 6666) w->cash = -5'000;
+    journal.ledger.SampleWorth(*w, i * 10'000);
+  }
+  auto window = Open();
+  window->Tabs()->setCurrentIndex(TradeJournalWindow::WorthView);
+  const QList<QPointF> net = Points(window->WorthChart()->series()[1]);
+  EXPECT_LE(net.size(), 2500);
+  double lo = 0, hi = 0;
+  for (const QPointF& p : net) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
+  EXPECT_EQ(hi, 99'999 + 1000 - 800);
+  EXPECT_EQ(lo, -5'000 + 1000 - 800);
+  EXPECT_EQ(net.front().x(), 0);
+  EXPECT_EQ(net.back().x(), 7999 * 10'000 / 3'600'000.0);  // game days
+  EXPECT_TRUE(std::is_sorted(net.begin(), net.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+}
+
 // The window follows the game once a second: it redraws only when the
 // journal changed, and keeps the item chosen, the sort order, the selected
 // event and the scroll position.
