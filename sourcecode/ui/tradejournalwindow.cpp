@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -623,13 +624,15 @@ bool TradeJournalWindow::ExportTo(const QString& path) {
   std::string why;
   if (tarnwick::fileio::WriteFileAtomic(path.toStdString(), journal_.ledger.FormatExportCsv(), &why)) return true;
   CurrentServices().prompter->Inform(
-      tr("The ledger could not be exported to %1: %2").arg(path, Q(why)).toStdString(), PromptIcon::Warning,
+      tr("The ledger could not be exported: %1.").arg(why.empty() ? path : Q(why)).toStdString(), PromptIcon::Warning,
       tr("Export to CSV").toStdString());
   return false;
 }
 
 void TradeJournalWindow::OnExport() {
-  const QString path = QFileDialog::getSaveFileName(this, tr("Export the ledger"), QStringLiteral("ledger.csv"),
-                                                    tr("CSV files (*.csv)"));
+  // Proposed in the home folder under a name of its own, well away from the
+  // profile's ledger.csv, which holds more than the export.
+  const QString proposed = QDir::home().filePath(QStringLiteral("tarnwick-ledger.csv"));
+  const QString path = QFileDialog::getSaveFileName(this, tr("Export the ledger"), proposed, tr("CSV files (*.csv)"));
   if (!path.isEmpty()) ExportTo(path);
 }

@@ -288,7 +288,8 @@ TEST_F(TradeJournalTest, TheExportWritesTheLedgerAndARefusalIsTold) {
   EXPECT_FALSE(window->ExportTo(QString::fromStdString((fs::current_path() / "link.csv").string())));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].icon, PromptIcon::Warning);
-  EXPECT_EQ(ui.boxes[0].text.rfind("The ledger could not be exported to ", 0), 0u) << ui.boxes[0].text;
+  EXPECT_EQ(ui.boxes[0].text.rfind("The ledger could not be exported: ", 0), 0u) << ui.boxes[0].text;
+  EXPECT_NE(ui.boxes[0].text.find("link.csv\" is a symbolic link"), std::string::npos) << ui.boxes[0].text;
   EXPECT_TRUE(fs::is_symlink("link.csv"));
   EXPECT_EQ(ReadBytes("elsewhere.txt"), "keep me");
 }
