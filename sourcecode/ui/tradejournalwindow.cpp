@@ -109,35 +109,43 @@ void ClearChart(QChart* chart) {
   }
 }
 
-void AttachAxes(QChart* chart, double x0, double x1, double y0, double y1, const QString& xTitle,
-                const QString& yTitle) {
-  auto* x = new QValueAxis(chart);
-  auto* y = new QValueAxis(chart);
+// Sets the ranges of a chart's two axes, with x ticks on round values (1, 2
+// or 5 times a power of ten, at most 8 of them).
+void SetRanges(QChart* chart, double x0, double x1, double y0, double y1, const QString& xTitle) {
+  auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
+  auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+  if (!x || !y) return;
   if (x1 <= x0) x1 = x0 + 1;
   if (y1 <= y0) y1 = y0 + 1;
-  x->setRange(x0, x1);
-  y->setRange(y0, y1);
-  // Ticks on round values: 1, 2 or 5 times a power of ten, at most 8 of them.
   double step = std::pow(10.0, std::floor(std::log10((x1 - x0) / 8)));
   for (double f : {1.0, 2.0, 5.0, 10.0})
     if ((x1 - x0) / (step * f) <= 8) {
       step *= f;
       break;
     }
+  x->setTickInterval(step);
+  x->setRange(x0, x1);
+  x->setTitleText(xTitle);
+  y->setRange(y0, y1);
+  y->applyNiceNumbers();
+}
+
+void AttachAxes(QChart* chart, double x0, double x1, double y0, double y1, const QString& xTitle,
+                const QString& yTitle) {
+  auto* x = new QValueAxis(chart);
+  auto* y = new QValueAxis(chart);
   x->setTickType(QValueAxis::TicksDynamic);
   x->setTickAnchor(0);
-  x->setTickInterval(step);
-  x->setTitleText(xTitle);
-  y->setTitleText(yTitle);
   x->setLabelFormat(QStringLiteral("%g"));
   y->setLabelFormat(QStringLiteral("%d"));
-  y->applyNiceNumbers();
+  y->setTitleText(yTitle);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   for (QAbstractSeries* s : chart->series()) {
     s->attachAxis(x);
     s->attachAxis(y);
   }
+  SetRanges(chart, x0, x1, y0, y1, xTitle);
 }
 
 QTableWidget* NewTable(const QStringList& headers) {
@@ -364,6 +372,7 @@ void TradeJournalWindow::BuildLedgerView(QWidget* page) {
   ledgerView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ledgerView_->setAlternatingRowColors(true);
   ledgerView_->setWordWrap(false);
+  ledgerView_->horizontalHeader()->setResizeContentsPrecision(0);  // fit columns to the rows in sight
   ledgerView_->verticalHeader()->hide();
   ledgerView_->verticalHeader()->setDefaultSectionSize(ledgerView_->fontMetrics().height() + 6);
   ledgerView_->horizontalHeader()->setStretchLastSection(true);
@@ -448,12 +457,13 @@ void TradeJournalWindow::RefreshItems() {
 
 void TradeJournalWindow::RefreshPrices() {
   const QString item = itemBox_->currentText();
+  const bool sameItem = item == shownItem_ && priceChartDrawn_;
   shownItem_ = item;
+  priceChartDrawn_ = true;
   const std::string name = item.toStdString();
   const std::vector<PriceSeries> history = journal_.prices.History(name);
   const std::vector<LastSeenPrice> last = journal_.prices.LastSeen(name);
 
-  ClearChart(priceChart_);
   priceChart_->setTitle(item.isEmpty() ? tr("No prices seen yet") : tr("Prices of %1").arg(item));
   int lastMs = 0;
   for (const LastSeenPrice& p : last) lastMs = std::max(lastMs, p.seenMs);
@@ -472,7 +482,8 @@ void TradeJournalWindow::RefreshPrices() {
     hi = std::max(hi, price);
     anyPoint = true;
   };
-  std::vector<QLineSeries*> lines;
+  QList<QList<QPointF>> lines;
+  QStringList names;
   for (const PriceSeries& s : history) {
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(s.samples.size()) + 1);
@@ -486,35 +497,64 @@ void TradeJournalWindow::RefreshPrices() {
         points.push_back({scale.X(p.seenMs), double(s.samples.back().price)});
         extend(points.back().x(), s.samples.back().price);
       }
-    auto* line = new QLineSeries;
-    line->setName(Q(s.location));
-    line->replace(Decimated(points));
-    line->setPointsVisible(points.size() <= 2);  // a line of one point shows nothing
-    lines.push_back(line);
+    lines.push_back(Decimated(points));
+    names << Q(s.location);
   }
 
   const PriceBand band = ItemPriceBand(world_, name);
-  if (band.found && anyPoint) {
-    auto* upper = new QLineSeries;
-    auto* lower = new QLineSeries;
-    upper->append(x0, band.maxPrice);
-    upper->append(x1, band.maxPrice);
-    lower->append(x0, band.minPrice);
-    lower->append(x1, band.minPrice);
-    auto* area = new QAreaSeries(upper, lower);
-    upper->setParent(area);
-    lower->setParent(area);
-    area->setName(tr("Possible prices ($%1 to $%2)").arg(band.minPrice).arg(band.maxPrice));
-    area->setColor(QColor(70, 130, 180, 40));
-    area->setBorderColor(QColor(70, 130, 180, 110));
-    priceChart_->addSeries(area);
+  const bool withBand = band.found && anyPoint;
+  if (withBand) {
     lo = std::min(lo, band.minPrice);
     hi = std::max(hi, band.maxPrice);
   }
-  for (QLineSeries* line : lines) priceChart_->addSeries(line);
-  if (anyPoint) {
-    const int margin = std::max(1, (hi - lo) / 20);
-    AttachAxes(priceChart_, x0, x1, std::max(0, lo - margin), hi + margin, scale.Title(), tr("Price ($)"));
+  const QList<QPointF> upper{{x0, double(band.maxPrice)}, {x1, double(band.maxPrice)}};
+  const QList<QPointF> lower{{x0, double(band.minPrice)}, {x1, double(band.minPrice)}};
+  const QString bandName = tr("Possible prices ($%1 to $%2)").arg(band.minPrice).arg(band.maxPrice);
+  const int margin = std::max(1, (hi - lo) / 20);
+
+  // The same item at the same places: the lines take their new points in
+  // place, which costs far less than building the chart again.
+  QList<QAbstractSeries*> shown = priceChart_->series();
+  bool same = sameItem && anyPoint && shown.size() == names.size() + (withBand ? 1 : 0);
+  for (qsizetype i = 0; same && i < names.size(); ++i) same = shown[i + (withBand ? 1 : 0)]->name() == names[i];
+  if (same && withBand) same = qobject_cast<QAreaSeries*>(shown[0]) != nullptr;
+  if (same) {
+    if (withBand) {
+      auto* area = static_cast<QAreaSeries*>(shown[0]);
+      area->upperSeries()->replace(upper);
+      area->lowerSeries()->replace(lower);
+      area->setName(bandName);
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      auto* line = static_cast<QLineSeries*>(shown[i + (withBand ? 1 : 0)]);
+      line->replace(lines[i]);
+      line->setPointsVisible(lines[i].size() <= 2);  // a line of one point shows nothing
+    }
+    SetRanges(priceChart_, x0, x1, std::max(0, lo - margin), hi + margin, scale.Title());
+  } else {
+    ClearChart(priceChart_);
+    if (withBand) {
+      auto* up = new QLineSeries;
+      auto* down = new QLineSeries;
+      up->append(upper);
+      down->append(lower);
+      auto* area = new QAreaSeries(up, down);
+      up->setParent(area);
+      down->setParent(area);
+      area->setName(bandName);
+      area->setColor(QColor(70, 130, 180, 40));
+      area->setBorderColor(QColor(70, 130, 180, 110));
+      priceChart_->addSeries(area);
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      auto* line = new QLineSeries;
+      line->setName(names[i]);
+      line->replace(lines[i]);
+      line->setPointsVisible(lines[i].size() <= 2);
+      priceChart_->addSeries(line);
+    }
+    if (anyPoint)
+      AttachAxes(priceChart_, x0, x1, std::max(0, lo - margin), hi + margin, scale.Title(), tr("Price ($)"));
   }
 
   {
@@ -546,7 +586,7 @@ void TradeJournalWindow::RefreshLedger() {
   const Ledger& ledger = journal_.ledger;
   ledgerModel_->Update(ledger);
   if (!ledgerSized_ && ledgerModel_->rowCount() > 0) {
-    ledgerView_->resizeColumnsToContents();  // measures the rows in sight only
+    ledgerView_->resizeColumnsToContents();
     ledgerSized_ = true;
   }
 
@@ -592,9 +632,11 @@ void TradeJournalWindow::RefreshLedger() {
 
 void TradeJournalWindow::RefreshWorth() {
   const std::vector<WorthSample>& samples = journal_.ledger.Worth();
-  ClearChart(worthChart_);
   worthChart_->setTitle(samples.empty() ? tr("No net worth sampled yet") : tr("Net worth"));
-  if (samples.empty()) return;
+  if (samples.empty()) {
+    ClearChart(worthChart_);
+    return;
+  }
   const TimeScale scale = ScaleFor(samples.back().timeMs);
   QList<QPointF> net, withGoods;
   net.reserve(static_cast<qsizetype>(samples.size()));
@@ -607,6 +649,17 @@ void TradeJournalWindow::RefreshWorth() {
     lo = std::min({lo, double(s.Net()), double(s.WithGoods())});
     hi = std::max({hi, double(s.Net()), double(s.WithGoods())});
   }
+  const double margin = std::max(1.0, (hi - lo) / 20);
+  const double y0 = lo < 0 ? lo - margin : 0, y1 = hi + margin;
+  // The two lines take their new points in place once they are drawn.
+  const QList<QAbstractSeries*> shown = worthChart_->series();
+  if (shown.size() == 2) {
+    static_cast<QLineSeries*>(shown[0])->replace(Decimated(withGoods));
+    static_cast<QLineSeries*>(shown[1])->replace(Decimated(net));
+    SetRanges(worthChart_, net.front().x(), net.back().x(), y0, y1, scale.Title());
+    return;
+  }
+  ClearChart(worthChart_);
   auto* a = new QLineSeries;
   a->setName(tr("Cash + bank - debt"));
   a->replace(Decimated(net));
@@ -615,9 +668,7 @@ void TradeJournalWindow::RefreshWorth() {
   b->replace(Decimated(withGoods));
   worthChart_->addSeries(b);
   worthChart_->addSeries(a);
-  const double margin = std::max(1.0, (hi - lo) / 20);
-  AttachAxes(worthChart_, net.front().x(), net.back().x(), lo < 0 ? lo - margin : 0, hi + margin, scale.Title(),
-             tr("Dollars"));
+  AttachAxes(worthChart_, net.front().x(), net.back().x(), y0, y1, scale.Title(), tr("Dollars"));
 }
 
 bool TradeJournalWindow::ExportTo(const QString& path) {

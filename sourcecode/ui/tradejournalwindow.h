@@ -101,5 +101,6 @@ class TradeJournalWindow : public QWidget {
   static constexpr std::uint64_t kNever = ~std::uint64_t{0};
   std::uint64_t shown_[3] = {kNever, kNever, kNever};
   QString shownItem_;
+  bool priceChartDrawn_ = false;
   int redraws_ = 0;
 };

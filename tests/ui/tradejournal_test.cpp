@@ -186,9 +186,12 @@ TEST_F(TradeJournalTest, TheLedgerViewListsTheEventsWithTheirTotals) {
 
 TEST_F(TradeJournalTest, TheNetWorthViewDrawsBothCurves) {
   PlayTheGame();
-  TickAt(20);  // a second sample, after the sales
   auto window = Open();
   window->Tabs()->setCurrentIndex(TradeJournalWindow::WorthView);
+  ASSERT_EQ(window->WorthChart()->series().size(), 2);
+  EXPECT_EQ(Points(window->WorthChart()->series()[1]).size(), 1);
+  TickAt(20);  // a second sample, after the sales, drawn by the live refresh
+  window->Refresh();
   const QList<QAbstractSeries*> series = window->WorthChart()->series();
   ASSERT_EQ(series.size(), 2);
   EXPECT_EQ(series[0]->name(), "With the goods at the price paid");
