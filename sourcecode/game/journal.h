@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,8 @@ class Journal {
   }
 
   std::size_t MemoryBytes() const { return prices.MemoryBytes() + ledger.MemoryBytes(); }
+  // Grows whenever anything in the journal changes.
+  std::uint64_t Revision() const { return prices.Revision() + ledger.Revision(); }
 };
 
 // The running game's journal (the program attaches it to g_world).

@@ -43,6 +43,8 @@ std::string_view LedgerKindName(LedgerKind kind) {
 Ledger::Ledger() = default;
 
 void Ledger::Clear() {
+  ++revision_;
+  ++worthRevision_;
   events_.clear();
   worth_.clear();
   names_.clear();
@@ -80,6 +82,7 @@ void Ledger::Add(const LedgerEvent& event) {
   e.price = NotNegative(e.price);
   e.paid = NotNegative(e.paid);
   for (std::int64_t* v : {&e.cash, &e.bank, &e.debt, &e.cost, &e.profit}) *v = Capped(*v);
+  ++revision_;
   if (events_.size() >= kMaxEvents) {
     // The oldest quarter goes at once, so a full ledger moves its events
     // rarely.
@@ -94,6 +97,8 @@ void Ledger::AddWorth(const WorthSample& sample) {
   WorthSample s = sample;
   s.timeMs = NotNegative(s.timeMs);
   s.goods = Capped(s.goods);
+  ++revision_;
+  ++worthRevision_;
   if (worth_.size() >= kMaxWorthSamples) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < worth_.size(); i += 2) worth_[kept++] = worth_[i];
@@ -207,6 +212,7 @@ void Ledger::AddInterest(LedgerKind kind, int timeMs, std::int64_t dollars) {
     if (e.kind == kind && timeMs >= e.timeMs && std::int64_t{timeMs} - e.timeMs < kInterestWindowMs) {
       std::int64_t& sum = deposit ? e.bank : e.debt;
       sum = Capped(sum + Capped(dollars));
+      ++revision_;
       return;
     }
   }

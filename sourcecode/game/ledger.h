@@ -140,6 +140,11 @@ class Ledger {
   std::string_view Name(std::uint16_t index) const;
   LedgerTotals Totals() const;
   std::size_t MemoryBytes() const;
+  // Changes whenever the events or the net worth samples do (an event added
+  // or an interest event grown, a sample added, the content cleared or read).
+  std::uint64_t Revision() const { return revision_; }
+  // The same for the net worth samples alone.
+  std::uint64_t WorthRevision() const { return worthRevision_; }
 
   // --- ledger.csv -----------------------------------------------------------
   // Header "time_ms,kind,location,item,quantity,price,paid,cash,bank,debt,
@@ -173,6 +178,8 @@ class Ledger {
   void Sync(const GameWorld& w);
   void AppendCsv(std::string& out, bool forSpreadsheet) const;
 
+  std::uint64_t revision_ = 0;
+  std::uint64_t worthRevision_ = 0;
   std::vector<LedgerEvent> events_;
   std::vector<WorthSample> worth_;
   std::vector<std::string> names_;

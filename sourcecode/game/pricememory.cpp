@@ -31,6 +31,7 @@ void PriceMemory::Unbind() {
 }
 
 void PriceMemory::Clear() {
+  ++revision_;
   samples_.clear();
   head_ = 0;
   series_.clear();
@@ -64,6 +65,7 @@ void PriceMemory::Store(int series, int time, int value) {
   // Within what the file takes, whatever world it was seen in.
   const int timeMs = time < 0 ? 0 : time;
   const int price = value < 0 ? 0 : value;
+  ++revision_;
   Series& s = series_[static_cast<std::size_t>(series)];
   s.price = price;
   s.changedMs = timeMs;
@@ -106,6 +108,7 @@ void PriceMemory::Observe(const GameWorld& w, int loc, int gameTimeMs) {
   }
   if (place < 0) return;
   places_[static_cast<std::size_t>(place)].seenMs = gameTimeMs;
+  ++revision_;
 
   const int count = CountWithin(l.itemCount, kMaxMarketItems);
   for (int j = 0; j < count; ++j) {
@@ -148,6 +151,15 @@ std::vector<PriceSeries> PriceMemory::History(std::string_view item) const {
     out.push_back(std::move(history));
   }
   std::sort(out.begin(), out.end(), [](const PriceSeries& a, const PriceSeries& b) { return a.location < b.location; });
+  return out;
+}
+
+std::vector<std::string> PriceMemory::Items() const {
+  std::vector<std::string> out;
+  for (const Series& s : series_)
+    if (s.changedMs >= 0) out.push_back(s.item);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
@@ -304,6 +316,7 @@ bool PriceMemory::ParseCsv(std::string_view text, std::string& problem) {
     }
     if (seenLine) {
       places_[static_cast<std::size_t>(place)].seenMs = static_cast<int>(time);
+      ++revision_;
       continue;
     }
     const int series = SeriesIndex(place, f[2]);

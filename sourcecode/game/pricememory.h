@@ -81,6 +81,14 @@ class PriceMemory {
   // (ties: the more recently seen, then the name), with its age at `nowMs`.
   BestSeen BestElsewhere(std::string_view item, std::string_view here, int nowMs) const;
 
+  // The items seen anywhere, by name.
+  std::vector<std::string> Items() const;
+
+  // Changes whenever anything a query returns may have changed (a price
+  // stored, a marketplace seen, the content cleared or read): a window
+  // compares it to redraw only then.
+  std::uint64_t Revision() const { return revision_; }
+
   std::size_t SampleCount() const { return samples_.size(); }
   std::size_t Capacity() const { return capacity_; }
   std::size_t SeriesCount() const { return series_.size(); }
@@ -125,6 +133,7 @@ class PriceMemory {
   void ForEachSample(F&& f) const;
 
   std::size_t capacity_;
+  std::uint64_t revision_ = 0;
   std::vector<Stored> samples_;  // a ring once full: head_ is the oldest
   std::size_t head_ = 0;
   std::vector<Series> series_;

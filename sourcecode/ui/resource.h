@@ -164,3 +164,4 @@ inline constexpr int ID_GAME_NEWGAME = 32785;
 inline constexpr int ID_HELP_FORUMS = 32786;
 inline constexpr int ID_HELP_HOMEPAGE = 32787;
 inline constexpr int ID_STATISTICS_HALLOFFAME = 32795;
+inline constexpr int ID_STATISTICS_JOURNAL = 32790;

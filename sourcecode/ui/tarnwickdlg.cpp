@@ -26,6 +26,8 @@
 #include "buildconfig.h"
 #include "incidentdialog.h"
 #include "halloffamewindow.h"
+#include "inventoryhint.h"
+#include "journal.h"
 #include "items.h"
 #include "journal.h"
 #include "keys.h"
@@ -44,6 +46,7 @@
 #include "statisticsdialog.h"
 #include "standing.h"
 #include "templatecontrols.h"
+#include "tradejournalwindow.h"
 #include "textutil.h"
 #include "trading.h"
 #include "translate.h"
@@ -102,6 +105,9 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   for (int id : kInventoryLists)
     connect(ControlAs<QListWidget>(id), &QListWidget::currentRowChanged, this,
             [this, id] { OnInventorySelection(id); });
+  // The rows' tooltips name the best price seen elsewhere, worked out on demand.
+  new InventoryTipFilter(this, {ControlAs<QListWidget>(IDC_INV_NAMES), ControlAs<QListWidget>(IDC_INV_QTY),
+                                ControlAs<QListWidget>(IDC_INV_PRICE)});
 }
 
 CTarnwickDlg::~CTarnwickDlg() = default;
@@ -615,6 +621,9 @@ void CTarnwickDlg::OnCommand(int id) {
     case ID_ACTIONS_BANK:
       OnManageBankAccount();
       break;
+    case ID_STATISTICS_JOURNAL:
+      OnTradeJournal();
+      break;
     case ID_HELP_MANUAL:
       // The local-file form: any folder name, with blanks, "#", "?" or "%"
       // in it, makes an address that opens.
@@ -653,6 +662,16 @@ QString CTarnwickDlg::ManualPage() {
   const QString translated = QStringLiteral("manual/manual_%1.html").arg(language);
   if (language != QLatin1String("en") && QFileInfo(translated).isFile()) return translated;
   return QStringLiteral("manual/manual.html");
+}
+
+void CTarnwickDlg::OnTradeJournal() {
+  if (!journalWindow_) {
+    journalWindow_ = new TradeJournalWindow(g_world.journal ? *g_world.journal : g_journal, g_world, this);
+    journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  journalWindow_->show();
+  journalWindow_->raise();
+  journalWindow_->activateWindow();
 }
 
 void CTarnwickDlg::OpenAddress(const std::string& address) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 
 #include <optional>
 
 #include "economy.h"
 #include "halloffame.h"
 #include "templatedialog.h"
+#include "tradejournalwindow.h"
 #include "watch.h"
 
 class QEvent;
@@ -64,6 +66,9 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   void OnBuyPowerup(int buttonId);
   void OnPowerupInfo(int buttonId);
   void OnManageBankAccount();
+  // Opens the trade journal window, or raises it when it is open.
+  void OnTradeJournal();
+  TradeJournalWindow* JournalWindow() const { return journalWindow_; }
   void OnPlay();
   void OnStop();
   void OnNextTrack();
@@ -119,4 +124,5 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   // The place of the game lost last, shown with the new game dialog that
   // follows (-1: it did not make the ten); unset when nothing is pending.
   std::optional<int> lostGamePlace_;
+  QPointer<TradeJournalWindow> journalWindow_;
 };

@@ -469,6 +469,46 @@ TEST_F(JournalTest, PricesAreSeenOnArrivalAndStoredOnlyWhenTheyChange) {
   EXPECT_EQ(last[1].seenMs, 12'000);
 }
 
+// A window redraws only when the revision moved: it must move with every
+// change a query shows, the grown interest event and a marketplace seen again
+// at an unchanged price included, and stand still otherwise.
+TEST_F(JournalTest, TheRevisionMovesWithEveryChangeTheQueriesShow) {
+  w->bankBalance = 1'800'000;  // 2 %: $10 a beat
+  TickAt(1);                   // arrival: prices, and the first interest event
+  EXPECT_EQ(journal.prices.Items(), (std::vector<std::string>{"Rope", "Tar", "Xetonine"}));
+
+  std::uint64_t before = journal.Revision();
+  const std::uint64_t worth = journal.ledger.WorthRevision();
+  const auto events = journal.ledger.Events().size();
+  TickAt(2);  // interest added to the open event: no new event, a new revision
+  EXPECT_EQ(journal.ledger.Events().size(), events);
+  EXPECT_NE(journal.Revision(), before);
+  EXPECT_EQ(journal.ledger.WorthRevision(), worth);  // no price beat, no sample
+
+  w->bankBalance = 0;
+  w->debt = 0;
+  TickAt(3);  // no interest, no beat, the same place: nothing to redraw
+  before = journal.Revision();
+  TickAt(4);
+  EXPECT_EQ(journal.Revision(), before);
+
+  SteadyDraws();
+  before = journal.prices.Revision();
+  TickAt(10);  // a price beat with the same prices: the docks were seen again
+  EXPECT_NE(journal.prices.Revision(), before);
+  EXPECT_EQ(journal.prices.LastSeen("Tar")[0].seenMs, 10'000);
+  EXPECT_NE(journal.ledger.WorthRevision(), worth);  // the interest changed the net worth
+
+  w->currentLocation = 1;
+  TickAt(11);
+  EXPECT_EQ(journal.prices.Items(), (std::vector<std::string>{"Rope", "Silk", "Tar", "Xetonine"}));
+
+  before = journal.Revision();
+  journal.Clear();
+  EXPECT_NE(journal.Revision(), before);
+  EXPECT_TRUE(journal.prices.Items().empty());
+}
+
 TEST_F(JournalTest, BestSeenElsewhereNamesThePlaceAndTheMinutesOfPlay) {
   TravelTo(1, 1);
   TravelTo(2, 2);
