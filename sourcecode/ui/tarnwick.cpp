@@ -19,6 +19,7 @@
 #include "eventloophook.h"
 #include "sound.h"
 #include "tarnwickdlg.h"
+#include "templatecontrols.h"
 
 // Constructed before everything else of this file, destroyed after it.
 static CLog g_log;
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
   // Lets docks and task bars match the window to the menu entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
-  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setStyle(MakeGameStyle());  // Fusion
   // Read in every event loop, the modal dialogs' included.
   std::unique_ptr<QSocketNotifier> notifier;
   if (signalsHandled) {

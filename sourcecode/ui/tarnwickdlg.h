@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QPixmap>
+#include <functional>
 
 #include "economy.h"
 #include "templatedialog.h"
 #include "watch.h"
 
 class QEvent;
+class QListWidget;
 
 // Labels, frames and pictures: mouse movements over them run the game watch;
 // over lists, buttons, the location box, the bars and the slider they do not.
@@ -74,6 +76,7 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   bool Closed() const { return closed_; }
 
  protected:
+  void OnBuilt() override;
   void OnCommand(int id) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -90,14 +93,15 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   // The refresh after every Buy and Sell command.
   void AfterTrade();
   void SelectRow(std::initializer_list<int> lists, int row);
+  // Makes `list` hold `count` lines, line i reading text(i), writing only
+  // the lines that differ.
+  static void ShowLines(QListWidget* list, int count, const std::function<QString(int)>& text);
   // Saves for the Exit command; false when the player would rather stay.
   bool SaveBeforeExit(bool announce);
 
   EconomyMarkers markers_;
   WatchMarkers watchMarkers_;
   EconomyView view_;
-  QPixmap pictures_[4];
-  QPixmap otherPlaces_;
   bool inTick_ = false;
   int dayLabelSecond_ = -1;  // the game second the day label shows
   bool closed_ = false;
