@@ -856,13 +856,27 @@ bool OutFile::Create(const std::string& path, std::string* why) {
   Place place;
   if (!place.Find(path, why)) return false;
   fd_ = CreateNewFile(place.Dir(), place.Leaf(), path, why);
+  offset_ = 0;
   return fd_ >= 0;
 }
 
 bool OutFile::Write(std::string_view data) {
   if (fd_ < 0 || failed_) return false;
-  failed_ = !WriteAll(fd_, data);
-  return !failed_;
+  // At the offset kept here (the file is new and only this object writes
+  // it): the system then needs no lock on the file position.
+  while (!data.empty()) {
+    const std::size_t chunk = data.size() > (1u << 30) ? (1u << 30) : data.size();
+    ssize_t n;
+    do n = ::pwrite(fd_, data.data(), chunk, static_cast<off_t>(offset_));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    offset_ += static_cast<std::uint64_t>(n);
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 bool OutFile::Close() {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,6 +164,7 @@ class OutFile {
  private:
   int fd_ = -1;
   bool failed_ = false;
+  std::uint64_t offset_ = 0;
 };
 
 // Whether writes are flushed to the disk (fsync). On by default.
