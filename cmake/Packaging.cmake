@@ -103,6 +103,9 @@ add_custom_target(tarnwick_package_files ALL DEPENDS ${_generated})
 
 # --- Install rules ---------------------------------------------------------
 install(TARGETS tarnwick RUNTIME DESTINATION ${TARNWICK_INSTALL_LIBDIR})
+# The network module is loaded from beside the game's program.
+install(TARGETS tarnwick_curl LIBRARY DESTINATION ${TARNWICK_INSTALL_LIBDIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 if(TARGET tarnwick-server)
   install(TARGETS tarnwick-server RUNTIME DESTINATION ${TARNWICK_INSTALL_GAMESDIR})
 endif()
@@ -140,6 +143,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNWICK_PACKAGE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Found by the programs' libraries, plus what the game loads at run time
+# without linking it: Qt's SVG image plugin draws the artwork (the network
+# module, which brings libcurl, is scanned like the programs).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # The manual and the web links open through xdg-open; the windows are drawn
 # in DejaVu Sans.
 # qt6-translations-l10n: the message boxes' standard buttons in the player's language.

@@ -168,6 +168,12 @@ class Place {
   }
 
   int Dir() const { return dir_ >= 0 ? dir_ : AT_FDCWD; }
+  // Hands the opened folder over (-1 for the working folder).
+  int Release() {
+    const int fd = dir_;
+    dir_ = -1;
+    return fd;
+  }
   const char* Leaf() const { return leaf_.c_str(); }
   const std::string& Path() const { return path_; }
 
@@ -190,17 +196,25 @@ class Place {
 };
 
 // Opens the real folder at `place` (O_NOFOLLOW); -1 with `why` otherwise.
-int OpenFolderAt(const Place& place, std::string* why) {
-  const int fd = ::openat(place.Dir(), place.Leaf(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+Kind KindAt(int dir, const char* name) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Kind::Missing : Kind::Unreachable;
+  return KindOfMode(st.st_mode);
+}
+
+int OpenFolderIn(int dir, const char* leaf, const std::string& path, std::string* why) {
+  const int fd = ::openat(dir, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) return fd;
   const int error = errno;
-  const Kind kind = place.LeafKind();
+  const Kind kind = KindAt(dir, leaf);
   if (kind == Kind::Folder || kind == Kind::Missing || kind == Kind::Unreachable)
-    SayErrno(why, place.Path(), error);
+    SayErrno(why, path, error);
   else
-    Say(why, Refusal(place.Path(), kind, true));
+    Say(why, Refusal(path, kind, true));
   return -1;
 }
+
+int OpenFolderAt(const Place& place, std::string* why) { return OpenFolderIn(place.Dir(), place.Leaf(), place.Path(), why); }
 
 int OpenFolder(const std::string& path, std::string* why) {
   Place place;
@@ -210,8 +224,8 @@ int OpenFolder(const std::string& path, std::string* why) {
 
 // Opens the regular file `name` in `dir` for reading: checked before it is
 // opened (so a device is never opened), opened without blocking and without
-// following a link, checked again on the open descriptor, then switched back
-// to blocking reads. -1 when refused or missing, with `status` saying which.
+// following a link, checked again on the open descriptor. -1 when refused or
+// missing, with `status` saying which.
 int OpenRegularForReading(int dir, const char* name, const std::string& path, ReadStatus& status, std::string* why) {
   struct stat st {};
   if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -239,8 +253,7 @@ int OpenRegularForReading(int dir, const char* name, const std::string& path, Re
     Say(why, Refusal(path, Kind::Other));
     return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK stays: a regular file's reads do not block either way.
   status = ReadStatus::Ok;
   return fd;
 }
@@ -361,13 +374,11 @@ Kind KindOf(const std::string& path, std::string* why) {
 
 namespace {
 
-ReadStatus Read(const std::string& path, std::string& out, std::size_t maxBytes, bool cut, std::string* why) {
+ReadStatus ReadAt(int dir, const char* name, const std::string& path, std::string& out, std::size_t maxBytes, bool cut,
+                  std::string* why) {
   out.clear();
-  Place place;
-  Kind kind = Kind::Unreachable;
-  if (!place.Find(path, why, &kind)) return kind == Kind::Missing ? ReadStatus::Missing : ReadStatus::Refused;
   ReadStatus status = ReadStatus::Error;
-  const int fd = OpenRegularForReading(place.Dir(), place.Leaf(), path, status, why);
+  const int fd = OpenRegularForReading(dir, name, path, status, why);
   if (fd < 0) return status;
   char buffer[8192];
   for (;;) {
@@ -378,6 +389,7 @@ ReadStatus Read(const std::string& path, std::string& out, std::size_t maxBytes,
       break;
     }
     if (got == 0) break;
+    const bool end = static_cast<std::size_t>(got) < sizeof buffer;  // a regular file reads short only at its end
     if (out.size() + static_cast<std::size_t>(got) > maxBytes) {
       if (cut) {
         out.append(buffer, maxBytes - out.size());
@@ -388,10 +400,19 @@ ReadStatus Read(const std::string& path, std::string& out, std::size_t maxBytes,
       break;
     }
     out.append(buffer, static_cast<std::size_t>(got));
+    if (end) break;
   }
   ::close(fd);
   if (status != ReadStatus::Ok) out.clear();
   return status;
+}
+
+ReadStatus Read(const std::string& path, std::string& out, std::size_t maxBytes, bool cut, std::string* why) {
+  out.clear();
+  Place place;
+  Kind kind = Kind::Unreachable;
+  if (!place.Find(path, why, &kind)) return kind == Kind::Missing ? ReadStatus::Missing : ReadStatus::Refused;
+  return ReadAt(place.Dir(), place.Leaf(), path, out, maxBytes, cut, why);
 }
 
 }  // namespace
@@ -421,9 +442,10 @@ bool Exists(const std::string& path) {
   return kind != Kind::Missing && kind != Kind::Unreachable;
 }
 
-bool List(const std::string& path, std::vector<Entry>& entries, std::string* why) {
+namespace {
+// Lists the folder open at `fd` and closes it.
+bool ListFd(int fd, const std::string& path, std::vector<Entry>& entries, std::string* why) {
   entries.clear();
-  const int fd = OpenFolder(path, why);
   if (fd < 0) return false;
   DIR* d = ::fdopendir(fd);
   if (!d) {
@@ -433,12 +455,27 @@ bool List(const std::string& path, std::vector<Entry>& entries, std::string* why
   }
   while (const dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    // The listing says what each entry is; only a file system that does not
+    // is asked entry by entry.
+    switch (e->d_type) {
+      case DT_REG: entries.push_back({e->d_name, Kind::File}); continue;
+      case DT_DIR: entries.push_back({e->d_name, Kind::Folder}); continue;
+      case DT_LNK: entries.push_back({e->d_name, Kind::Link}); continue;
+      case DT_UNKNOWN: break;
+      default: entries.push_back({e->d_name, Kind::Other}); continue;
+    }
     struct stat st {};
     if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     entries.push_back({e->d_name, KindOfMode(st.st_mode)});
   }
   ::closedir(d);
   return true;
+}
+}  // namespace
+
+bool List(const std::string& path, std::vector<Entry>& entries, std::string* why) {
+  entries.clear();
+  return ListFd(OpenFolder(path, why), path, entries, why);
 }
 
 bool ListSubfolders(const std::string& path, std::vector<std::string>& names) {
@@ -450,32 +487,29 @@ bool ListSubfolders(const std::string& path, std::vector<std::string>& names) {
   return true;
 }
 
-bool MakeDir(const std::string& path, std::string* why) {
-  return Counted(path, why, [&] {
-    Place place;
-    if (!place.Find(path, why)) return false;
-    if (::mkdirat(place.Dir(), place.Leaf(), 0755) == 0) return true;
-    const int error = errno;
-    const Kind kind = place.LeafKind();
-    if (kind == Kind::Folder) return true;
-    if (kind == Kind::Missing || kind == Kind::Unreachable)
-      SayErrno(why, path, error);
-    else
-      Say(why, Refusal(path, kind, true));
-    return false;
-  });
+namespace {
+
+bool MakeDirAt(int dir, const char* leaf, const std::string& path, std::string* why) {
+  if (::mkdirat(dir, leaf, 0755) == 0) return true;
+  const int error = errno;
+  const Kind kind = KindAt(dir, leaf);
+  if (kind == Kind::Folder) return true;
+  if (kind == Kind::Missing || kind == Kind::Unreachable)
+    SayErrno(why, path, error);
+  else
+    Say(why, Refusal(path, kind, true));
+  return false;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
+// The write of WriteFileAtomic once its folder is open; `step` is what the
+// fault counter said for it.
+bool WriteAtomicAt(int dir, const std::string& leaf, const std::string& path, std::string_view data, Step step,
+                   std::string* why) {
+  const std::string tempLeaf = leaf + ".tmp";
   const std::string temp = path + ".tmp";
-  const Step step = NextOperation();
-  Place place;
-  if (!place.Find(temp, why)) return false;
-  const std::string tempLeaf = place.Leaf();
-  const std::string leaf = tempLeaf.substr(0, tempLeaf.size() - 4);
-  const int fd = CreateNewFile(place.Dir(), tempLeaf.c_str(), temp, why);
+  const int fd = CreateNewFile(dir, tempLeaf.c_str(), temp, why);
   if (fd < 0) return false;
-  auto drop = [&] { ::unlinkat(place.Dir(), tempLeaf.c_str(), 0); };
+  auto drop = [&] { ::unlinkat(dir, tempLeaf.c_str(), 0); };
   if (step != Step::Go) {
     // A write that breaks off half-way, as on a full disk or a crash.
     WriteAll(fd, data.substr(0, data.size() / 2));
@@ -497,22 +531,104 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   }
   if (ok) {
     // Only a regular file (or nothing) is replaced.
-    struct stat st {};
-    const Kind target = ::fstatat(place.Dir(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(st.st_mode)
-                        : errno == ENOENT                                                 ? Kind::Missing
-                                                                                          : Kind::Unreachable;
+    const Kind target = KindAt(dir, leaf.c_str());
     if (target != Kind::File && target != Kind::Missing) {
       Say(why, Refusal(path, target));
       ok = false;
     }
   }
   if (ok) ok = Counted(path, why, [&] {
-    if (::renameat(place.Dir(), tempLeaf.c_str(), place.Dir(), leaf.c_str()) == 0) return true;
+    if (::renameat(dir, tempLeaf.c_str(), dir, leaf.c_str()) == 0) return true;
     SayErrno(why, path, errno);
     return false;
   });
   if (!ok) drop();
   return ok;
+}
+
+bool RemoveFileAt(int dir, const char* leaf, const std::string& path, std::string* why) {
+  const Kind kind = KindAt(dir, leaf);
+  if (kind != Kind::File) {
+    Say(why, Refusal(path, kind));
+    return false;
+  }
+  if (::unlinkat(dir, leaf, 0) == 0) return true;
+  SayErrno(why, path, errno);
+  return false;
+}
+
+bool RemoveDirAt(int dir, const char* leaf, const std::string& path, std::string* why) {
+  // Removes a real folder and nothing else (a link or a file fails with
+  // ENOTDIR); what stood there is looked at only for the message.
+  if (::unlinkat(dir, leaf, AT_REMOVEDIR) == 0) return true;
+  const int error = errno;
+  const Kind kind = KindAt(dir, leaf);
+  if (kind != Kind::Folder)
+    Say(why, Refusal(path, kind, true));
+  else
+    SayErrno(why, path, error);  // fails while the folder holds anything
+  return false;
+}
+
+// Writes `data` to the new file `leaf` in `dir`, which must not be there,
+// and flushes it; a failure leaves no file.
+bool WriteNewAt(int dir, const char* leaf, const std::string& path, std::string_view data, Step step,
+                std::string* why) {
+  const int fd = ::openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    const Kind kind = error == EEXIST ? KindAt(dir, leaf) : Kind::Missing;
+    if (kind != Kind::Missing && kind != Kind::File)
+      Say(why, Refusal(path, kind));
+    else
+      SayErrno(why, path, error);
+    return false;
+  }
+  auto drop = [&] { ::unlinkat(dir, leaf, 0); };
+  if (step != Step::Go) {
+    WriteAll(fd, data.substr(0, data.size() / 2));
+    if (step == Step::Crash) CrashNow();
+    ::close(fd);
+    drop();
+    return InjectedFailure(why, path);
+  }
+  bool ok = WriteAll(fd, data);
+  if (!ok) SayErrno(why, path, errno);
+  if (ok) ok = Counted(path, why, [&] {
+    if (SyncFd(fd)) return true;
+    SayErrno(why, path, errno);
+    return false;
+  });
+  if (::close(fd) != 0 && ok) {
+    SayErrno(why, path, errno);
+    ok = false;
+  }
+  if (!ok) drop();
+  return ok;
+}
+
+bool SyncFolderFd(int fd, const std::string& path, std::string* why) {
+  const bool ok = SyncFd(fd);
+  if (!ok) SayErrno(why, path, errno);
+  return ok;
+}
+
+}  // namespace
+
+bool MakeDir(const std::string& path, std::string* why) {
+  return Counted(path, why, [&] {
+    Place place;
+    if (!place.Find(path, why)) return false;
+    return MakeDirAt(place.Dir(), place.Leaf(), path, why);
+  });
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
+  const Step step = NextOperation();
+  Place place;
+  if (!place.Find(path + ".tmp", why)) return false;
+  const std::string tempLeaf = place.Leaf();
+  return WriteAtomicAt(place.Dir(), tempLeaf.substr(0, tempLeaf.size() - 4), path, data, step, why);
 }
 
 bool Rename(const std::string& from, const std::string& to, std::string* why) {
@@ -529,14 +645,7 @@ bool RemoveFile(const std::string& path, std::string* why) {
   return Counted(path, why, [&] {
     Place place;
     if (!place.Find(path, why)) return false;
-    const Kind kind = place.LeafKind();
-    if (kind != Kind::File) {
-      Say(why, Refusal(path, kind));
-      return false;
-    }
-    if (::unlinkat(place.Dir(), place.Leaf(), 0) == 0) return true;
-    SayErrno(why, path, errno);
-    return false;
+    return RemoveFileAt(place.Dir(), place.Leaf(), path, why);
   });
 }
 
@@ -544,14 +653,7 @@ bool RemoveDir(const std::string& path, std::string* why) {
   return Counted(path, why, [&] {
     Place place;
     if (!place.Find(path, why)) return false;
-    const Kind kind = place.LeafKind();
-    if (kind != Kind::Folder) {
-      Say(why, Refusal(path, kind, true));
-      return false;
-    }
-    if (::unlinkat(place.Dir(), place.Leaf(), AT_REMOVEDIR) == 0) return true;
-    SayErrno(why, path, errno);  // fails while the folder holds anything
-    return false;
+    return RemoveDirAt(place.Dir(), place.Leaf(), path, why);
   });
 }
 
@@ -569,10 +671,178 @@ bool SyncDir(const std::string& path, std::string* why) {
     if (!g_durable) return true;
     const int fd = OpenFolder(path, why);
     if (fd < 0) return false;
-    const bool ok = SyncFd(fd);
-    if (!ok) SayErrno(why, path, errno);
+    const bool ok = SyncFolderFd(fd, path, why);
     ::close(fd);
     return ok;
+  });
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// A name in a folder: one entry, never a path through others.
+bool PlainName(const std::string& name, const std::string& path, std::string* why) {
+  if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos) return true;
+  Say(why, Quoted(path) + " is not a plain path");
+  return false;
+}
+}  // namespace
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool Folder::Open(const std::string& path, std::string* why, Kind* kind) {
+  *this = Folder();
+  Place place;
+  // Reached exactly as the files in it are.
+  if (!place.Find(path + "/.", why, kind)) return false;
+  fd_ = place.Release();
+  if (fd_ < 0) {
+    // The working folder itself.
+    fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+      if (kind) *kind = Kind::Unreachable;
+      SayErrno(why, path, errno);
+      return false;
+    }
+  }
+  path_ = path;
+  return true;
+}
+
+bool Folder::Open(const Folder& parent, const std::string& name, std::string* why, Kind* kind) {
+  *this = Folder();
+  const std::string path = parent.PathOf(name);
+  if (!PlainName(name, path, why)) {
+    if (kind) *kind = Kind::Unreachable;
+    return false;
+  }
+  if (!parent.IsOpen()) {
+    if (kind) *kind = Kind::Unreachable;
+    Say(why, Quoted(path) + " cannot be reached");
+    return false;
+  }
+  const int fd = ::openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // Worded as a walk through the path would word it.
+    const int error = errno;
+    struct stat st {};
+    if (::fstatat(parent.fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (kind) *kind = error == ENOENT ? Kind::Missing : Kind::Unreachable;
+      SayErrno(why, path, error);
+      return false;
+    }
+    const Kind found = KindOfMode(st.st_mode);
+    if (kind) *kind = Kind::Unreachable;
+    Say(why, found == Kind::Folder ? Quoted(path) + ": " + std::strerror(error) : Refusal(path, found, true));
+    return false;
+  }
+  fd_ = fd;
+  path_ = path;
+  return true;
+}
+
+Kind Folder::KindOf(const std::string& name) const {
+  if (fd_ < 0 || !PlainName(name, name, nullptr)) return Kind::Unreachable;
+  return KindAt(fd_, name.c_str());
+}
+
+bool Folder::List(std::vector<Entry>& entries, std::string* why) const {
+  entries.clear();
+  if (fd_ < 0) return false;
+  // A descriptor of its own, read from the start.
+  const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SayErrno(why, path_, errno);
+    return false;
+  }
+  return ListFd(fd, path_, entries, why);
+}
+
+ReadStatus Folder::ReadFile(const std::string& name, std::string& out, std::size_t maxBytes, std::string* why) const {
+  out.clear();
+  if (fd_ < 0 || !PlainName(name, PathOf(name), why)) return ReadStatus::Refused;
+  return ReadAt(fd_, name.c_str(), PathOf(name), out, maxBytes, false, why);
+}
+
+bool Folder::MakeDir(const std::string& name, std::string* why) const {
+  const std::string path = PathOf(name);
+  return Counted(path, why, [&] { return fd_ >= 0 && PlainName(name, path, why) && MakeDirAt(fd_, name.c_str(), path, why); });
+}
+
+bool Folder::WriteFileAtomic(const std::string& name, std::string_view data, std::string* why) const {
+  const Step step = NextOperation();
+  if (fd_ < 0 || !PlainName(name, PathOf(name), why)) return false;
+  return WriteAtomicAt(fd_, name, PathOf(name), data, step, why);
+}
+
+bool Folder::Rename(const std::string& name, const Folder& to, const std::string& toName, std::string* why) const {
+  const std::string path = PathOf(name);
+  return Counted(path, why, [&] {
+    if (fd_ < 0 || to.fd_ < 0 || !PlainName(name, path, why) || !PlainName(toName, to.PathOf(toName), why))
+      return false;
+    if (::renameat(fd_, name.c_str(), to.fd_, toName.c_str()) == 0) return true;
+    SayErrno(why, path, errno);
+    return false;
+  });
+}
+
+bool Folder::RemoveFile(const std::string& name, std::string* why) const {
+  const std::string path = PathOf(name);
+  return Counted(path, why, [&] { return fd_ >= 0 && PlainName(name, path, why) && RemoveFileAt(fd_, name.c_str(), path, why); });
+}
+
+bool Folder::RemoveListed(const Entry& entry, std::string* why) const {
+  const std::string path = PathOf(entry.name);
+  return Counted(path, why, [&] {
+    if (fd_ < 0 || !PlainName(entry.name, path, why)) return false;
+    switch (entry.kind) {
+      case Kind::File:
+        if (::unlinkat(fd_, entry.name.c_str(), 0) == 0 || errno == ENOENT) return true;
+        SayErrno(why, path, errno);
+        return false;
+      case Kind::Folder:
+        return RemoveTreeAt(fd_, entry.name, path, 0, why);
+      default:
+        Say(why, Refusal(path, entry.kind));
+        return false;
+    }
+  });
+}
+
+bool Folder::WriteNewFile(const std::string& name, std::string_view data, std::string* why) const {
+  const Step step = NextOperation();
+  if (fd_ < 0 || !PlainName(name, PathOf(name), why)) return false;
+  return WriteNewAt(fd_, name.c_str(), PathOf(name), data, step, why);
+}
+
+bool Folder::RemoveDir(const std::string& name, std::string* why) const {
+  const std::string path = PathOf(name);
+  return Counted(path, why, [&] { return fd_ >= 0 && PlainName(name, path, why) && RemoveDirAt(fd_, name.c_str(), path, why); });
+}
+
+bool Folder::RemoveTree(const std::string& name, std::string* why) const {
+  const std::string path = PathOf(name);
+  return Counted(path, why, [&] { return fd_ >= 0 && PlainName(name, path, why) && RemoveTreeAt(fd_, name, path, 0, why); });
+}
+
+bool Folder::Sync(std::string* why) const {
+  return Counted(path_, why, [&] {
+    if (!g_durable) return true;
+    return fd_ >= 0 && SyncFolderFd(fd_, path_, why);
   });
 }
 
@@ -586,13 +856,27 @@ bool OutFile::Create(const std::string& path, std::string* why) {
   Place place;
   if (!place.Find(path, why)) return false;
   fd_ = CreateNewFile(place.Dir(), place.Leaf(), path, why);
+  offset_ = 0;
   return fd_ >= 0;
 }
 
 bool OutFile::Write(std::string_view data) {
   if (fd_ < 0 || failed_) return false;
-  failed_ = !WriteAll(fd_, data);
-  return !failed_;
+  // At the offset kept here (the file is new and only this object writes
+  // it): the system then needs no lock on the file position.
+  while (!data.empty()) {
+    const std::size_t chunk = data.size() > (1u << 30) ? (1u << 30) : data.size();
+    ssize_t n;
+    do n = ::pwrite(fd_, data.data(), chunk, static_cast<off_t>(offset_));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    offset_ += static_cast<std::uint64_t>(n);
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 bool OutFile::Close() {

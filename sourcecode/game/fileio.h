@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,60 @@ bool RemoveTree(const std::string& path, std::string* why = nullptr);
 // when the disk reports an error.
 bool SyncDir(const std::string& path, std::string* why = nullptr);
 
+// A real folder opened once, with the operations of this file on the names
+// in it: a tree is walked with openat from opened folders, not from the
+// working folder again for every file. The rule is the same (no link
+// followed, only regular files and real folders), and so are the messages
+// (they name Path() + "/" + name) and the counting of the operations that
+// change the disk.
+class Folder {
+ public:
+  Folder() = default;
+  ~Folder();
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // The folder that holds the files "<path>/<name>": reached as a read or a
+  // write of such a file reaches it (a shipped folder at the start of a
+  // relative path may be a link, nothing below it). `kind` says why not:
+  // Missing or Unreachable.
+  bool Open(const std::string& path, std::string* why = nullptr, Kind* kind = nullptr);
+  // The real folder `name` in `parent` (a link is refused).
+  bool Open(const Folder& parent, const std::string& name, std::string* why = nullptr, Kind* kind = nullptr);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+
+  Kind KindOf(const std::string& name) const;
+  bool List(std::vector<Entry>& entries, std::string* why = nullptr) const;
+  ReadStatus ReadFile(const std::string& name, std::string& out, std::size_t maxBytes,
+                      std::string* why = nullptr) const;
+  bool MakeDir(const std::string& name, std::string* why = nullptr) const;
+  bool WriteFileAtomic(const std::string& name, std::string_view data, std::string* why = nullptr) const;
+  bool Rename(const std::string& name, const Folder& to, const std::string& toName,
+              std::string* why = nullptr) const;
+  // Writes a new file in a folder being put together (a save's staging
+  // folder, swapped in whole by a rename): created (a name already there is
+  // refused), written and flushed; a failure leaves no file. The rename of
+  // the folder is the atomic step, so there is no temporary name.
+  bool WriteNewFile(const std::string& name, std::string_view data, std::string* why = nullptr) const;
+  bool RemoveFile(const std::string& name, std::string* why = nullptr) const;
+  // Removes an entry as List() gave it, without asking again what it is: a
+  // regular file, or a real folder with what it holds (RemoveTree); links,
+  // pipes and devices are refused.
+  bool RemoveListed(const Entry& entry, std::string* why = nullptr) const;
+  bool RemoveDir(const std::string& name, std::string* why = nullptr) const;
+  bool RemoveTree(const std::string& name, std::string* why = nullptr) const;
+  // Flushes this folder's entries to the disk.
+  bool Sync(std::string* why = nullptr) const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
 // A file written from the start in pieces (the log, a download). Create()
 // replaces a regular file of that name by a new one (so a hard link to a
 // file elsewhere is never written through) and refuses anything else.
@@ -109,6 +164,7 @@ class OutFile {
  private:
   int fd_ = -1;
   bool failed_ = false;
+  std::uint64_t offset_ = 0;
 };
 
 // Whether writes are flushed to the disk (fsync). On by default.

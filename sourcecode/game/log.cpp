@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "fileio.h"
 
@@ -31,14 +32,26 @@ class LogStream {
     file_.Close();
   }
   // Line breaks are written as CR LF on every platform.
+  // Each message goes to the file in one write, whole.
   void Put(const char* text) {
     if (!file_.IsOpen()) return;
-    std::string out;
+    char buffer[2 * 1024];
+    std::size_t n = 0;
+    std::string longer;  // only for a text beyond a formatted message's length
     for (const char* p = text; *p; ++p) {
-      if (*p == '\n' && (p == text || p[-1] != '\r')) out += '\r';
-      out += *p;
+      if (n + 2 > sizeof buffer) {
+        longer.append(buffer, n);
+        n = 0;
+      }
+      if (*p == '\n' && (p == text || p[-1] != '\r')) buffer[n++] = '\r';
+      buffer[n++] = *p;
     }
-    file_.Write(out);
+    if (longer.empty()) {
+      file_.Write(std::string_view(buffer, n));
+    } else {
+      longer.append(buffer, n);
+      file_.Write(longer);
+    }
   }
 
  private:

@@ -57,25 +57,39 @@ bool RemoveEntry(const std::string& path, fileio::Kind kind, std::string* why) {
   }
 }
 
-// Moves what the old profile `from` holds beyond the new one `to` (stray
-// files, folders of locations no longer listed) into it and removes what the
-// new save replaced, folder by folder. True when `from` is gone; otherwise it
-// stays, with what is left, and `why` names the last thing that stayed.
-bool MergeLeftovers(const std::string& from, const std::string& to, std::string* why) {
-  std::vector<fileio::Entry> entries;
-  if (!fileio::List(from, entries, why)) return false;
+// Moves what the old profile (folder `fromName` in `fromParent`) holds
+// beyond the new one `to` (stray files, folders of locations no longer
+// listed) into it and removes what the new save replaced, folder by folder.
+// True when the old profile is gone; otherwise it stays, with what is left,
+// and `why` names the last thing that stayed.
+bool MergeLeftovers(const fileio::Folder& fromParent, const std::string& fromName, const fileio::Folder& to,
+                    std::string* why) {
   bool ok = true;
-  for (const fileio::Entry& e : entries) {
-    const std::string source = from + "/" + e.name, target = to + "/" + e.name;
-    const fileio::Kind there = fileio::KindOf(target);
-    if (there == fileio::Kind::Missing)
-      ok = fileio::Rename(source, target, why) && ok;
-    else if (e.kind == fileio::Kind::Folder && there == fileio::Kind::Folder)
-      ok = MergeLeftovers(source, target, why) && ok;
-    else
-      ok = RemoveEntry(source, e.kind, why) && ok;
+  {
+    fileio::Folder from;
+    std::vector<fileio::Entry> entries;
+    if (!from.Open(fromParent, fromName, why) || !from.List(entries, why)) return false;
+    for (const fileio::Entry& e : entries) {
+      const fileio::Kind there = to.KindOf(e.name);
+      if (there == fileio::Kind::Missing) {
+        ok = from.Rename(e.name, to, e.name, why) && ok;
+      } else if (e.kind == fileio::Kind::Folder && there == fileio::Kind::Folder) {
+        fileio::Folder inner;
+        ok = inner.Open(to, e.name, why) && MergeLeftovers(from, e.name, inner, why) && ok;
+      } else {
+        ok = from.RemoveListed(e, why) && ok;
+      }
+    }
   }
-  return ok && fileio::RemoveDir(from, why);
+  return ok && fromParent.RemoveDir(fromName, why);
+}
+
+// The same for the old profile at `from` (path .../old) and the new one at `to`.
+bool MergeLeftovers(const std::string& from, const std::string& to, std::string* why) {
+  const std::size_t slash = from.find_last_of('/');
+  fileio::Folder parent, target;
+  return parent.Open(from.substr(0, slash), why) && target.Open(to, why) &&
+         MergeLeftovers(parent, from.substr(slash + 1), target, why);
 }
 
 // Moves an entry of the staging folder of K that cannot be cleared out of
@@ -177,10 +191,11 @@ void FinishAllSwaps() {
   fileio::RemoveDir(kStagingFolder);
 }
 
-bool Write(const std::string& path, const std::string& data, std::string& error) {
+// The save's steps on a folder opened once; `error` says what failed.
+bool Write(const fileio::Folder& dir, const std::string& name, const std::string& data, std::string& error) {
   std::string why;
-  if (fileio::WriteFileAtomic(path, data, &why)) return true;
-  error = Format("\"%s\" could not be written (%s)", path.c_str(), why.c_str());
+  if (dir.WriteNewFile(name, data, &why)) return true;
+  error = Format("\"%s\" could not be written (%s)", dir.PathOf(name).c_str(), why.c_str());
   return false;
 }
 
@@ -191,37 +206,59 @@ bool MakeDir(const std::string& path, std::string& error) {
   return false;
 }
 
-bool SyncDir(const std::string& path, std::string& error) {
+// Makes folder `name` in `parent` and opens it as `dir`.
+bool MakeDir(const fileio::Folder& parent, const std::string& name, fileio::Folder& dir, std::string& error) {
   std::string why;
-  if (fileio::SyncDir(path, &why)) return true;
-  error = Format("the folder \"%s\" could not be flushed to the disk (%s)", path.c_str(), why.c_str());
+  if (!parent.MakeDir(name, &why)) {
+    error = Format("the folder \"%s\" could not be created (%s)", parent.PathOf(name).c_str(), why.c_str());
+    return false;
+  }
+  if (dir.Open(parent, name, &why)) return true;
+  error = Format("the folder \"%s\" could not be opened (%s)", parent.PathOf(name).c_str(), why.c_str());
   return false;
 }
 
-// Writes the whole profile into folder `dir`.
-bool WriteProfileFolder(const GameWorld& w, const std::string& dir, int gameTime, std::string& error) {
-  if (!MakeDir(dir, error)) return false;
-  if (!Write(dir + "/locations.txt", FormatLocationList(w), error)) return false;
+bool SyncDir(const fileio::Folder& dir, std::string& error) {
+  std::string why;
+  if (dir.Sync(&why)) return true;
+  error = Format("the folder \"%s\" could not be flushed to the disk (%s)", dir.Path().c_str(), why.c_str());
+  return false;
+}
+
+// Writes the whole profile into the new folder `name` of `parent` (files
+// written there need no temporary names: the folder is swapped in whole by
+// the save). One more
+// file in a profile is one more Write line here (and its name in
+// kProfileFiles).
+bool WriteProfileFolder(const GameWorld& w, const fileio::Folder& parent, const std::string& name, int gameTime,
+                        std::string& error) {
+  fileio::Folder dir;
+  if (!MakeDir(parent, name, dir, error)) return false;
+  if (!Write(dir, "locations.txt", FormatLocationList(w), error)) return false;
   g_log.Write("\n -marketplace list saved.");
   for (int i = 0; i < w.locationCount; ++i) {
     const Location& loc = w.locations[i];
     g_log.Write("\n -saving marketplace info [%s]", loc.name);
-    const std::string base = dir + "/" + loc.name;
-    if (!MakeDir(base, error)) return false;
-    if (!Write(base + "/marketplace.txt", FormatMarketplace(loc), error)) return false;
-    if (!Write(base + "/details.txt", FormatDetails(loc), error)) return false;
+    fileio::Folder base;
+    if (!MakeDir(dir, loc.name, base, error)) return false;
+    if (!Write(base, "marketplace.txt", FormatMarketplace(loc), error)) return false;
+    if (!Write(base, "details.txt", FormatDetails(loc), error)) return false;
     if (!SyncDir(base, error)) return false;
   }
   // The trade journal; without one attached, the files of the old profile
   // are kept (they are moved over with its other leftovers).
-  if (w.journal && (!Write(dir + "/" + kLedgerFile, w.journal->ledger.FormatCsv(), error) ||
-                    !Write(dir + "/" + kPricesFile, w.journal->prices.FormatCsv(), error)))
+  if (w.journal && (!Write(dir, kLedgerFile, w.journal->ledger.FormatCsv(), error) ||
+                    !Write(dir, kPricesFile, w.journal->prices.FormatCsv(), error)))
     return false;
   const int checksum = ProfileChecksum(w);
   g_log.Write("\n -saving player info");
-  if (!Write(dir + "/player.txt", FormatPlayer(w, gameTime, checksum), error)) return false;
+  if (!Write(dir, "player.txt", FormatPlayer(w, gameTime, checksum), error)) return false;
   return SyncDir(dir, error);
 }
+
+// The files a profile folder holds beside its location folders, in the order
+// Delete removes them (the trade journal's last).
+constexpr const char* kProfileFiles[] = {"locations.txt", "player.txt", kLedgerFile, kPricesFile};
 
 // The names a save replaces in an existing profile folder must hold what
 // the game writes there (or nothing): a link, a pipe or a device there is
@@ -233,23 +270,27 @@ bool CheckProfileShape(const GameWorld& w, const std::string& live, std::string&
     error = fileio::Refusal(live, liveKind, true);
     return false;
   }
-  auto fileSlot = [&](const std::string& path) {
-    const fileio::Kind kind = fileio::KindOf(path);
+  fileio::Folder liveDir;
+  if (!liveDir.Open(live, &error)) return false;
+  auto fileSlot = [&](const fileio::Folder& dir, const char* name) {
+    const fileio::Kind kind = dir.KindOf(name);
     if (kind == fileio::Kind::Missing || kind == fileio::Kind::File) return true;
-    error = fileio::Refusal(path, kind);
+    error = fileio::Refusal(dir.PathOf(name), kind);
     return false;
   };
-  if (!fileSlot(live + "/locations.txt") || !fileSlot(live + "/player.txt")) return false;
-  if (w.journal && (!fileSlot(live + "/" + kLedgerFile) || !fileSlot(live + "/" + kPricesFile))) return false;
+  for (const char* name : kProfileFiles)
+    if (!fileSlot(liveDir, name)) return false;
   for (int i = 0; i < w.locationCount; ++i) {
-    const std::string base = live + "/" + w.locations[i].name;
-    const fileio::Kind kind = fileio::KindOf(base);
+    const char* location = w.locations[i].name;
+    const fileio::Kind kind = liveDir.KindOf(location);
     if (kind == fileio::Kind::Missing) continue;
     if (kind != fileio::Kind::Folder) {
-      error = fileio::Refusal(base, kind, true);
+      error = fileio::Refusal(liveDir.PathOf(location), kind, true);
       return false;
     }
-    if (!fileSlot(base + "/marketplace.txt") || !fileSlot(base + "/details.txt")) return false;
+    fileio::Folder base;
+    if (!base.Open(liveDir, location, &error)) return false;
+    if (!fileSlot(base, "marketplace.txt") || !fileSlot(base, "details.txt")) return false;
   }
   return true;
 }
@@ -315,45 +356,52 @@ SaveResult GameWorld::SaveProfile(const char* name) {
   std::string error;
   if (!FinishSwap(k, &error)) return fail("an earlier save of this profile could not be finished: " + error);
   if (!CheckProfileShape(*this, live, error)) return fail(error);
-  const std::string stage = StagePath(k);
-  if (!MakeDir(kProfilesFolder, error) || !MakeDir(kStagingFolder, error) || !MakeDir(stage, error))
-    return fail(error);
-  const std::string tmp = stage + "/tmp", old = stage + "/old";
-  if (!WriteProfileFolder(*this, tmp, t, error) || !SyncDir(stage, error)) {
-    fileio::RemoveTree(tmp);
-    fileio::RemoveDir(stage);
-    fileio::RemoveDir(kStagingFolder);
+  // The folders of the save, each opened once; the steps work on names in
+  // them.
+  const std::string stagingName = std::string(kStagingFolder).substr(std::strlen(kProfilesFolder) + 1);
+  fileio::Folder profiles, staging, stage;
+  std::string why;
+  if (!MakeDir(kProfilesFolder, error)) return fail(error);
+  if (!profiles.Open(kProfilesFolder, &why))
+    return fail(Format("the folder \"%s\" could not be opened (%s)", kProfilesFolder, why.c_str()));
+  if (!MakeDir(profiles, stagingName, staging, error) || !MakeDir(staging, k, stage, error)) return fail(error);
+  if (!WriteProfileFolder(*this, stage, "tmp", t, error) || !SyncDir(stage, error)) {
+    stage.RemoveTree("tmp");
+    staging.RemoveDir(k);
+    profiles.RemoveDir(stagingName);
     return fail(error);
   }
   // The new profile is complete; renaming it into place commits the save.
   // If the swap fails, the old profile is put back (or the next FinishSwap
   // puts it back).
-  const bool hadOld = fileio::IsDirectory(live);
-  std::string why;
-  const bool movedOld = hadOld && fileio::Rename(live, old, &why);
-  if ((hadOld && !movedOld) || !fileio::Rename(tmp, live, &why)) {
-    if (movedOld) fileio::Rename(old, live);
+  const bool hadOld = profiles.KindOf(k) == fileio::Kind::Folder;
+  const bool movedOld = hadOld && profiles.Rename(k, stage, "old", &why);
+  if ((hadOld && !movedOld) || !stage.Rename("tmp", profiles, k, &why)) {
+    if (movedOld) stage.Rename("old", profiles, k);
     FinishSwap(k);
-    fileio::SyncDir(kProfilesFolder);
+    profiles.Sync();
     return fail("the new profile could not be put in place (" + why + ")");
   }
   // The renames count only once they are on the disk. If the disk cannot
   // say so, the swap is undone, as after a failed write.
-  if (!SyncDir(kProfilesFolder, error)) {
-    const bool undone = fileio::Rename(live, tmp);
-    if (undone && hadOld) fileio::Rename(old, live);
+  if (!SyncDir(profiles, error)) {
+    const bool undone = profiles.Rename(k, stage, "tmp");
+    if (undone && hadOld) stage.Rename("old", profiles, k);
     FinishSwap(k);
-    fileio::SyncDir(kProfilesFolder);
+    profiles.Sync();
     if (!undone) {
       result.committed = true;
       error += "; the new profile is in place, but the disk may not keep it";
     }
     return fail(error);
   }
-  if (hadOld && !MergeLeftovers(old, live, &why))
-    g_log.Write("\n -leftovers of the old profile stay for the next save: %s", why.c_str());
-  fileio::RemoveDir(stage);
-  fileio::RemoveDir(kStagingFolder);
+  if (hadOld) {
+    fileio::Folder saved;
+    if (!saved.Open(profiles, k, &why) || !MergeLeftovers(stage, "old", saved, &why))
+      g_log.Write("\n -leftovers of the old profile stay for the next save: %s", why.c_str());
+  }
+  staging.RemoveDir(k);
+  profiles.RemoveDir(stagingName);
   g_log.Write("\n==Game saved!");
   return result;
 }
@@ -459,7 +507,7 @@ DeleteResult GameWorld::DeleteProfile(const char* name) {
     const bool ok = folder ? fileio::RemoveDir(path, &why) : fileio::RemoveFile(path, &why);
     if (!ok && failure.empty() && fileio::KindOf(path) != fileio::Kind::Missing) failure = why;
   };
-  std::vector<std::string> known = {"locations.txt", "player.txt"};
+  std::vector<std::string> known(std::begin(kProfileFiles), std::end(kProfileFiles));
   for (int i = 0; i < list->locationCount; ++i) {
     const char* location = list->locations[i].name;
     g_log.Write("\nDeleting : [%s]", location);
@@ -471,12 +519,7 @@ DeleteResult GameWorld::DeleteProfile(const char* name) {
     known.push_back(std::string(location) + "/details.txt");
     known.push_back(std::string(location) + "/marketplace.txt");
   }
-  remove(live + "/locations.txt", false);
-  remove(live + "/player.txt", false);
-  for (const char* file : {kLedgerFile, kPricesFile}) {
-    remove(live + "/" + file, false);
-    known.push_back(file);
-  }
+  for (const char* file : kProfileFiles) remove(live + "/" + file, false);
   std::string why;
   if (fileio::RemoveDir(live, &why)) return result;
 

@@ -373,10 +373,10 @@ int ProfileChecksum(const GameWorld& w) {
 
 namespace {
 
-// Reads one file of a world folder; on failure names the file in `error`.
-bool ReadWorldFile(const std::string& path, std::string& text, std::string& error, bool* refused) {
-  std::string why;
-  switch (fileio::ReadFile(path, text, kMaxFileBytes, &why)) {
+// Says why file `path` of a world folder could not be read.
+bool Explain(fileio::ReadStatus status, const std::string& path, const std::string& why, std::string& error,
+             bool* refused) {
+  switch (status) {
     case fileio::ReadStatus::Ok:
       return true;
     case fileio::ReadStatus::Missing:
@@ -396,6 +396,12 @@ bool ReadWorldFile(const std::string& path, std::string& text, std::string& erro
   return false;
 }
 
+// A folder of the world that could not be opened fails the read of its
+// first file as a read of that file's path would.
+fileio::ReadStatus OpenFailure(fileio::Kind kind) {
+  return kind == fileio::Kind::Missing ? fileio::ReadStatus::Missing : fileio::ReadStatus::Refused;
+}
+
 bool Named(const std::string& path, bool ok, std::string& error) {
   if (!ok) error = Format("\"%s\": %s", path.c_str(), error.c_str());
   return ok;
@@ -405,9 +411,13 @@ bool Named(const std::string& path, bool ok, std::string& error) {
 
 bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error, CLog* log, bool* refused) {
   w.locationCount = 0;
-  std::string text;
+  std::string text, why;
+  fileio::Kind kind = fileio::Kind::Unreachable;
+  // Each folder is opened once; its files are read relative to it.
+  fileio::Folder dir;
   const std::string listPath = folder + "/locations.txt";
-  if (!ReadWorldFile(listPath, text, error, refused)) return false;
+  if (!dir.Open(folder, &why, &kind)) return Explain(OpenFailure(kind), listPath, why, error, refused);
+  if (!Explain(dir.ReadFile("locations.txt", text, kMaxFileBytes, &why), listPath, why, error, refused)) return false;
   if (!Named(listPath, ParseLocationList(text, w, error, log), error)) return false;
   if (log) log->Write("\ndone.");
 
@@ -416,11 +426,15 @@ bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error
     if (log) log->Write("\n Loading market info for [%s]", loc.name);
     const std::string base = folder + "/" + loc.name;
     const std::string marketPath = base + "/marketplace.txt";
-    if (!ReadWorldFile(marketPath, text, error, refused)) return false;
+    fileio::Folder locationDir;
+    if (!locationDir.Open(dir, loc.name, &why, &kind)) return Explain(OpenFailure(kind), marketPath, why, error, refused);
+    if (!Explain(locationDir.ReadFile("marketplace.txt", text, kMaxFileBytes, &why), marketPath, why, error, refused))
+      return false;
     if (!Named(marketPath, ParseMarketplace(text, loc, error, log), error)) return false;
     if (log) log->Write("\n--------");
     const std::string detailsPath = base + "/details.txt";
-    if (!ReadWorldFile(detailsPath, text, error, refused)) return false;
+    if (!Explain(locationDir.ReadFile("details.txt", text, kMaxFileBytes, &why), detailsPath, why, error, refused))
+      return false;
     if (!Named(detailsPath, ParseDetails(text, loc, error, log), error)) return false;
     if (log) log->Write("\n Done.");
   }

@@ -1,6 +1,7 @@
 #include "download.h"
 
-#include <curl/curl.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,26 +9,73 @@
 #include <cstdio>
 #include <string_view>
 
+#include "curlapi.h"
 #include "fileio.h"
+#include "log.h"
+
+static CLog g_log;
 
 namespace tarnwick::net {
 
 namespace {
 
-// libcurl's global set-up, once per process (thread-safe through the static).
-bool GlobalInit() {
-  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ok;
+// The network module: where it is looked for, and what loading it gave.
+struct Module {
+  std::string path;  // empty: beside the program
+  const TarnwickCurlApi* api = nullptr;
+  bool tried = false;
+  std::string problem;
+};
+
+Module& TheModule() {
+  static Module module;
+  return module;
+}
+
+std::string BesideProgram() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return kNetworkModuleName;
+  std::string path(exe, static_cast<std::size_t>(n));
+  path.erase(path.find_last_of('/') + 1);
+  return path + kNetworkModuleName;
+}
+
+// libcurl, loaded with the module at the first transfer, and its global
+// set-up, once per process. Null when the module is missing or unusable.
+const TarnwickCurlApi* Curl() {
+  Module& m = TheModule();
+  if (m.tried) return m.api;
+  m.tried = true;
+  const std::string path = m.path.empty() ? BesideProgram() : m.path;
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const TarnwickCurlApi* api = nullptr;
+  if (!handle) {
+    const char* error = ::dlerror();
+    m.problem = "the game's network module \"" + path + "\" could not be loaded (" +
+                (error ? std::string(error) : std::string("unknown error")) + ")";
+  } else if (auto entry = reinterpret_cast<const TarnwickCurlApi* (*)(int)>(::dlsym(handle, kCurlApiSymbol));
+             !entry || !(api = entry(kCurlApiVersion))) {
+    m.problem = "the game's network module \"" + path + "\" is not the one this game was built with";
+  } else if (api->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    m.problem = "the HTTP client could not be set up";
+    api = nullptr;
+  }
+  if (!api) g_log.Write("\nNo network: %s.", m.problem.c_str());
+  m.api = api;
+  return api;
 }
 
 class HeaderList {
  public:
   HeaderList() = default;
-  ~HeaderList() { curl_slist_free_all(list_); }
+  ~HeaderList() {
+    if (list_) Curl()->slist_free_all(list_);
+  }
   HeaderList(const HeaderList&) = delete;
   HeaderList& operator=(const HeaderList&) = delete;
   bool Add(const char* line) {
-    curl_slist* next = curl_slist_append(list_, line);
+    curl_slist* next = Curl()->slist_append(list_, line);
     if (!next) return false;
     list_ = next;
     return true;
@@ -43,23 +91,23 @@ class HeaderList {
 bool ApplyBounds(CURL* curl, const std::string& url, const std::string& agent, const Limits& limits) {
   bool ok = true;
   auto set = [&ok](CURLcode rc) { ok = ok && rc == CURLE_OK; };
-  set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
-  set(curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str()));
-  set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, limits.connectTimeoutMs)));
-  set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs)));
-  set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, limits.maxRedirects > 0 ? 1L : 0L));
-  set(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, std::max(0L, limits.maxRedirects)));
-  set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(Curl()->easy_setopt(curl, CURLOPT_URL, url.c_str()));
+  set(Curl()->easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str()));
+  set(Curl()->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  set(Curl()->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, limits.connectTimeoutMs)));
+  set(Curl()->easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs)));
+  set(Curl()->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(Curl()->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  set(Curl()->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, limits.maxRedirects > 0 ? 1L : 0L));
+  set(Curl()->easy_setopt(curl, CURLOPT_MAXREDIRS, std::max(0L, limits.maxRedirects)));
+  set(Curl()->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(Curl()->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
   return ok;
 }
 
 long ResponseCode(CURL* curl) {
   long status = 0;
-  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+  if (Curl()->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
   return status;
 }
 
@@ -128,7 +176,7 @@ PostOutcome ClassifyFailure(CURL* curl, CURLcode rc, long status) {
       return PostOutcome::NoNetwork;
     case CURLE_COULDNT_CONNECT: {
       long osErrno = 0;
-      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
+      Curl()->easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
       if (osErrno == ECONNREFUSED) return PostOutcome::Refused;
       if (osErrno == ETIMEDOUT) return PostOutcome::Timeout;
       return PostOutcome::NoNetwork;
@@ -154,6 +202,20 @@ PostOutcome ClassifyFailure(CURL* curl, CURLcode rc, long status) {
 
 }  // namespace
 
+void SetNetworkModulePath(const std::string& path) {
+  Module& m = TheModule();
+  m.path = path;
+  m.api = nullptr;
+  m.tried = false;
+  m.problem.clear();
+}
+
+bool NetworkAvailable(std::string* why) {
+  const bool ok = Curl() != nullptr;
+  if (!ok && why) *why = TheModule().problem;
+  return ok;
+}
+
 std::string AgentName() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
@@ -161,11 +223,11 @@ std::string AgentName() {
 }
 
 InternetHandle::InternetHandle(std::string agentName) : agent_(std::move(agentName)) {
-  if (GlobalInit()) curl_ = curl_easy_init();
+  if (const TarnwickCurlApi* curl = Curl()) curl_ = curl->easy_init();
 }
 
 InternetHandle::~InternetHandle() {
-  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (curl_) Curl()->easy_cleanup(static_cast<CURL*>(curl_));
 }
 
 int downloadFile(const std::string& url, const std::string& fileName, const Limits& limits) {
@@ -178,7 +240,7 @@ int fetchUrl(InternetHandle& handle, const std::string& url, const std::string& 
              const Limits& limits) {
   CURL* curl = static_cast<CURL*>(handle.Native());
   if (!curl) return kCannotOpenHandle;
-  curl_easy_reset(curl);
+  Curl()->easy_reset(curl);
 
   HeaderList headers;
   FileSink sink;
@@ -187,15 +249,15 @@ int fetchUrl(InternetHandle& handle, const std::string& url, const std::string& 
   sink.cap = limits.maxBodyBytes;
   bool ok = ApplyBounds(curl, url, handle.Agent(), limits) && headers.Add("Accept: */*") &&
             headers.Add("Pragma: no-cache") && headers.Add("Cache-Control: no-cache");
-  ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  ok = ok && Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   if (!ok) return kCannotOpenHandle;
 
-  const CURLcode rc = curl_easy_perform(curl);
+  const CURLcode rc = Curl()->easy_perform(curl);
   const long status = ResponseCode(curl);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);  // `headers` dies with this call
+  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);  // `headers` dies with this call
 
   if (!Is2xx(status)) return kCannotOpenAddress;  // the file was never opened
   // A 2xx answer with an empty body, or one that failed before its first
@@ -207,11 +269,11 @@ int fetchUrl(InternetHandle& handle, const std::string& url, const std::string& 
 
 PostResult PostJson(const std::string& url, const std::string& json, const Limits& limits) {
   PostResult result;
-  if (!GlobalInit()) {
-    result.detail = "the HTTP client could not be set up";
+  if (!Curl()) {
+    result.detail = TheModule().problem;
     return result;
   }
-  CURL* curl = curl_easy_init();
+  CURL* curl = Curl()->easy_init();
   if (!curl) {
     result.detail = "the HTTP client could not be set up";
     return result;
@@ -223,20 +285,20 @@ PostResult PostJson(const std::string& url, const std::string& json, const Limit
   bool ok = ApplyBounds(curl, url, agent, limits) &&
             headers.Add("Content-Type: application/json; charset=utf-8") && headers.Add("Accept: */*") &&
             headers.Add("Expect:");
-  ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json.data()) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size())) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL)) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody) == CURLE_OK &&
-       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  ok = ok && Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_POSTFIELDS, json.data()) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size())) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL)) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody) == CURLE_OK &&
+       Curl()->easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   if (!ok) {
-    curl_easy_cleanup(curl);
+    Curl()->easy_cleanup(curl);
     result.detail = "the HTTP client refused the transfer settings";
     return result;
   }
 
-  const CURLcode rc = curl_easy_perform(curl);
+  const CURLcode rc = Curl()->easy_perform(curl);
   result.httpStatus = ResponseCode(curl);
   result.body = std::move(sink.body);
   result.bodyComplete = rc == CURLE_OK;
@@ -248,9 +310,9 @@ PostResult PostJson(const std::string& url, const std::string& json, const Limit
     result.outcome = PostOutcome::HttpStatus;
   } else {
     result.outcome = ClassifyFailure(curl, rc, result.httpStatus);
-    result.detail = curl_easy_strerror(rc);
+    result.detail = Curl()->easy_strerror(rc);
   }
-  curl_easy_cleanup(curl);
+  Curl()->easy_cleanup(curl);
   return result;
 }
 

@@ -12,6 +12,19 @@
 
 namespace tarnwick::net {
 
+// libcurl comes with the network module tarnwick-curl.so, which lives beside
+// the game's program and is loaded at the first transfer (the game starts
+// without libcurl and its TLS libraries). Without it every transfer fails as
+// if there were no network: kCannotOpenHandle, or a PostResult whose detail
+// names the module; the log says so once.
+inline constexpr const char* kNetworkModuleName = "tarnwick-curl.so";
+// Loads the module from `path` instead of beside the program (tests), at
+// the next transfer; an empty path goes back to the default.
+void SetNetworkModulePath(const std::string& path);
+// Whether the module is loaded (loading it now if needed); `why` says what
+// is wrong when it is not.
+bool NetworkAvailable(std::string* why = nullptr);
+
 // Result codes of downloadFile and fetchUrl.
 inline constexpr int kDownloadComplete = 0;  // the whole response body is in the file
 inline constexpr int kCannotOpenAddress = 1;  // no usable answer; the file was not created or changed

@@ -21,6 +21,7 @@
 #include "sound.h"
 #include "tarnwickdlg.h"
 #include "translation.h"
+#include "templatecontrols.h"
 
 // Constructed before everything else of this file, destroyed after it.
 static CLog g_log;
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
   // Lets docks and task bars match the window to the menu entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
-  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setStyle(MakeGameStyle());  // Fusion
   // What is shown speaks the player's language (English without a
   // translation); the files on disk stay English.
   tarnwick::ui::UseSystemLanguage();

@@ -22,6 +22,7 @@
 
 #include "gameworld.h"
 #include "aboutdlg.h"
+#include "artwork.h"
 #include "bankaccountdialog.h"
 #include "buildconfig.h"
 #include "incidentdialog.h"
@@ -29,7 +30,6 @@
 #include "inventoryhint.h"
 #include "journal.h"
 #include "items.h"
-#include "journal.h"
 #include "keys.h"
 #include "playlist.h"
 #include "sound.h"
@@ -59,6 +59,7 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 std::string S(const QString& s) { return s.toStdString(); }
 const int kMarketLists[] = {IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE};
 const int kInventoryLists[] = {IDC_INV_NAMES, IDC_INV_QTY, IDC_INV_PRICE};
+constexpr int kIconSize = 64;
 }  // namespace
 
 const char* const kDayLabelTip = QT_TRANSLATE_NOOP(
@@ -69,11 +70,11 @@ const char* const kDayLabelTip = QT_TRANSLATE_NOOP(
     "the streets stir. Leave it still and the window stands\n"
     "still, but the hours do not wait for you.");
 
-CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
+CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG, BuildWhenNeeded{}) {
   setObjectName(QStringLiteral("TarnwickMainWindow"));
-  QIcon icon;
-  for (int size : {16, 32, 48, 256}) icon.addPixmap(RenderArtwork(IDR_MAINFRAME, QSize(size, size)));
-  setWindowIcon(icon);
+  // One size: the window system scales it for the title bar and the task
+  // switcher (the desktop entry's icon theme has every size).
+  setWindowIcon(QIcon(artwork::Picture(IDR_MAINFRAME, QSize(kIconSize, kIconSize), 1.0)));
 
   Bind(IDC_BUY, [this] { OnBuyItem(); });
   Bind(IDC_SELL, [this] { OnSellItem(); });
@@ -84,11 +85,6 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   Bind(IDC_PLAY, [this] { OnPlay(); });
   Bind(IDC_STOP, [this] { OnStop(); });
   Bind(IDC_NEXT_TRACK, [this] { OnNextTrack(); });
-  // Every time the mouse lets go of the slider, thumb or track; the keyboard
-  // alone changes nothing until then.
-  connect(ControlAs<TemplateSlider>(IDC_VOLUME_SLIDER), &TemplateSlider::mouseReleased, this,
-          [this] { OnVolumeReleased(); });
-  Control(IDC_DAY)->setToolTip(tr(kDayLabelTip));
   // Mouse movements over the window's own surface reach it without a button
   // pressed; the event-loop hook routes them to the game watch.
   setMouseTracking(true);
@@ -96,9 +92,16 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   // Enter do nothing here (keyPressEvent).
   Bind(IDOK, [] {});
   Bind(IDCANCEL, [] {});
-  // Every command has a key of its own as well (keys.cpp).
-  InstallMainWindowKeys(*this);
+  // The controls are made after the first dialog (OnBuilt), when the window
+  // is first refreshed.
+}
 
+void CTarnwickDlg::OnBuilt() {
+  // Every time the mouse lets go of the slider, thumb or track; the keyboard
+  // alone changes nothing until then.
+  connect(ControlAs<TemplateSlider>(IDC_VOLUME_SLIDER), &TemplateSlider::mouseReleased, this,
+          [this] { OnVolumeReleased(); });
+  Control(IDC_DAY)->setToolTip(tr(kDayLabelTip));
   connect(ControlAs<QComboBox>(IDC_LOCATION), &QComboBox::currentIndexChanged, this, [this] { RefreshMarketplace(); });
   for (int id : kMarketLists)
     connect(ControlAs<QListWidget>(id), &QListWidget::currentRowChanged, this, [this, id] { OnMarketSelection(id); });
@@ -108,6 +111,12 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG) {
   // The rows' tooltips name the best price seen elsewhere, worked out on demand.
   new InventoryTipFilter(this, {ControlAs<QListWidget>(IDC_INV_NAMES), ControlAs<QListWidget>(IDC_INV_QTY),
                                 ControlAs<QListWidget>(IDC_INV_PRICE)});
+  ControlAs<QProgressBar>(IDC_CRIME_BAR)->setRange(0, 13);
+  ControlAs<QProgressBar>(IDC_HEALTH_BAR)->setRange(0, 100);
+  ControlAs<QProgressBar>(IDC_BANKRUPTCY_BAR)->setRange(0, 100);
+  ControlAs<QProgressBar>(IDC_UNITS_BAR)->setRange(0, kMaxUnitsCarried);
+  // Every command has a key of its own as well (keys.cpp).
+  InstallMainWindowKeys(*this);
 }
 
 CTarnwickDlg::~CTarnwickDlg() = default;
@@ -121,16 +130,7 @@ bool CTarnwickDlg::OnInitDialog() {
   services.random->Seed(static_cast<std::uint32_t>(services.clock->NowMs()) ^ entropy());
   LoadSettings();
 
-  const QSize pictureSize = Control(IDC_LOCATION_PICTURE)->size();
-  const int bitmaps[4] = {IDB_LOCATION0, IDB_LOCATION1, IDB_LOCATION2, IDB_LOCATION3};
-  for (int i = 0; i < 4; ++i) pictures_[i] = RenderArtwork(bitmaps[i], pictureSize, devicePixelRatioF());
-  otherPlaces_ = RenderArtwork(0, pictureSize, devicePixelRatioF());
-
-  ControlAs<QProgressBar>(IDC_CRIME_BAR)->setRange(0, 13);
-  ControlAs<QProgressBar>(IDC_HEALTH_BAR)->setRange(0, 100);
-  ControlAs<QProgressBar>(IDC_BANKRUPTCY_BAR)->setRange(0, 100);
-  ControlAs<QProgressBar>(IDC_UNITS_BAR)->setRange(0, kMaxUnitsCarried);
-
+  // The bar ranges are set as the controls are made (OnBuilt).
   g_world.quitRequested = 0;
   {
     CNewGameDialog dialog(this);
@@ -242,12 +242,16 @@ void CTarnwickDlg::RefreshMarketplace() {
   auto* prices = ControlAs<QListWidget>(IDC_MARKET_PRICE);
   const QSignalBlocker q1(names), q2(quantities), q3(prices);
   const int previous = names->currentRow();
-  names->clear();
-  quantities->clear();
-  prices->clear();
-  if (loc < 0 || loc >= g_world.locationCount) return;
+  if (loc < 0 || loc >= g_world.locationCount) {
+    names->clear();
+    quantities->clear();
+    prices->clear();
+    return;
+  }
 
-  ControlAs<QLabel>(IDC_LOCATION_PICTURE)->setPixmap(loc < 4 ? pictures_[loc] : otherPlaces_);
+  // The location pictures are drawn when first shown.
+  static const int kPictures[4] = {IDB_LOCATION0, IDB_LOCATION1, IDB_LOCATION2, IDB_LOCATION3};
+  ControlAs<PictureLabel>(IDC_LOCATION_PICTURE)->SetArtwork(loc < 4 ? kPictures[loc] : 0);
   g_world.currentLocation = loc;
   // The journal: the marketplace seen on arrival (travel, a new game, a load).
   if (g_world.journal) g_world.journal->Arrive(g_world, g_world.GameTime());
@@ -255,16 +259,15 @@ void CTarnwickDlg::RefreshMarketplace() {
   int s = previous;
   if (s >= location.itemCount) s = location.itemCount - 1;
   if (s < 0) s = 0;
-  for (int i = 0; i < location.itemCount; ++i) {
-    const ItemRecord& item = location.items[i];
-    names->addItem(QString::fromUtf8(item.name));
-    quantities->addItem(QString::number(item.quantity));
-    prices->addItem(QString::number(item.price));
-  }
+  // Only the lines that changed are written (a price update changes few
+  // names and not every price).
+  const ItemRecord* items = location.items;
+  ShowLines(names, location.itemCount, [items](int i) { return QString::fromUtf8(items[i].name); });
+  ShowLines(quantities, location.itemCount, [items](int i) { return QString::number(items[i].quantity); });
+  ShowLines(prices, location.itemCount, [items](int i) { return QString::number(items[i].price); });
   if (location.itemCount > 0) {
-    names->setCurrentRow(s);
-    quantities->setCurrentRow(s);
-    prices->setCurrentRow(s);
+    for (QListWidget* list : {names, quantities, prices})
+      if (list->currentRow() != s) list->setCurrentRow(s);
   }
   ControlAs<QProgressBar>(IDC_CRIME_BAR)->setValue(qBound(0, location.crimeRating, 13));
   SetTextIfChanged(IDC_CRIME_TEXT, tr("Crime rating : %1").arg(location.crimeRating));
@@ -279,20 +282,28 @@ void CTarnwickDlg::RefreshInventory() {
   const QSignalBlocker q1(names), q2(quantities), q3(prices);
   int s = names->currentRow();
   if (s < 0 || s >= g_world.inventoryCount) s = 0;
-  names->clear();
-  quantities->clear();
-  prices->clear();
-  for (int i = 0; i < g_world.inventoryCount; ++i) {
-    const ItemRecord& e = g_world.inventory[i];
-    names->addItem(QString::fromUtf8(e.name));
-    quantities->addItem(QString::number(e.quantity));
-    prices->addItem(QString::number(e.price));
-  }
+  // The lists end up as if emptied and refilled, but only the lines that
+  // differ are written: the refresh runs on every mouse movement, and a list
+  // that is rewritten repaints even when it shows the same.
+  const int count = g_world.inventoryCount;
+  ShowLines(names, count, [](int i) { return QString::fromUtf8(g_world.inventory[i].name); });
+  ShowLines(quantities, count, [](int i) { return QString::number(g_world.inventory[i].quantity); });
+  ShowLines(prices, count, [](int i) { return QString::number(g_world.inventory[i].price); });
   ShowInventoryHint(s);
-  if (g_world.inventoryCount > 0) {
-    names->setCurrentRow(s);
-    quantities->setCurrentRow(s);
-    prices->setCurrentRow(s);
+  if (count > 0) {
+    for (QListWidget* list : {names, quantities, prices})
+      if (list->currentRow() != s) list->setCurrentRow(s);
+  }
+}
+
+void CTarnwickDlg::ShowLines(QListWidget* list, int count, const std::function<QString(int)>& text) {
+  while (list->count() > count) delete list->takeItem(list->count() - 1);
+  for (int i = 0; i < count; ++i) {
+    const QString line = text(i);
+    if (i >= list->count())
+      list->addItem(line);
+    else if (QListWidgetItem* item = list->item(i); item->text() != line)
+      item->setText(line);
   }
 }
 
@@ -306,7 +317,8 @@ void CTarnwickDlg::ShowMarketHint(int line, int loc) {
 void CTarnwickDlg::ShowInventoryHint(int line) {
   const QString hint = Q(GetInventoryHint(g_world, line));
   SetTextIfChanged(IDC_INV_DESCRIPTION, hint);
-  Control(IDC_INV_DESCRIPTION)->setToolTip(hint);
+  QWidget* description = Control(IDC_INV_DESCRIPTION);
+  if (description->toolTip() != hint) description->setToolTip(hint);
 }
 
 void CTarnwickDlg::OnMarketSelection(int listId) {

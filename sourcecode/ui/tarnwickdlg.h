@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <functional>
 
 #include "economy.h"
 #include "halloffame.h"
@@ -15,6 +16,7 @@
 
 class QEvent;
 class HallOfFameWindow;
+class QListWidget;
 
 // Labels, frames and pictures: mouse movements over them run the game watch;
 // over lists, buttons, the location box, the bars and the slider they do not.
@@ -89,6 +91,7 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   bool Closed() const { return closed_; }
 
  protected:
+  void OnBuilt() override;
   void OnCommand(int id) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -107,14 +110,15 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   // The refresh after every Buy and Sell command.
   void AfterTrade();
   void SelectRow(std::initializer_list<int> lists, int row);
+  // Makes `list` hold `count` lines, line i reading text(i), writing only
+  // the lines that differ.
+  static void ShowLines(QListWidget* list, int count, const std::function<QString(int)>& text);
   // Saves for the Exit command; false when the player would rather stay.
   bool SaveBeforeExit(bool announce);
 
   EconomyMarkers markers_;
   WatchMarkers watchMarkers_;
   EconomyView view_;
-  QPixmap pictures_[4];
-  QPixmap otherPlaces_;
   bool inTick_ = false;
   int dayLabelSecond_ = -1;  // the game second the day label shows
   bool closed_ = false;

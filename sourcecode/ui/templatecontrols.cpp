@@ -1,7 +1,11 @@
 #include "templatecontrols.h"
 
+#include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 void TemplateSlider::mouseReleaseEvent(QMouseEvent* event) {
@@ -23,3 +27,50 @@ void ElidedLabel::paintEvent(QPaintEvent* /*event*/) {
   style()->drawItemText(&painter, contentsRect(), static_cast<int>(align) | Qt::TextSingleLine, option.palette,
                         isEnabled(), VisibleText(), foregroundRole());
 }
+
+namespace {
+
+// An icon of the base style, asked for at its first use.
+class DeferredStandardIcon final : public QIconEngine {
+ public:
+  DeferredStandardIcon(QStyle* base, QStyle::StandardPixmap which) : base_(base), which_(which) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().pixmap(size, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Icon().availableSizes(mode, state);
+  }
+  QIconEngine* clone() const override { return new DeferredStandardIcon(base_, which_); }
+  QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
+
+ private:
+  const QIcon& Icon() {
+    if (!resolved_ && base_) icon_ = base_->standardIcon(which_);
+    resolved_ = true;
+    return icon_;
+  }
+  QPointer<QStyle> base_;
+  QStyle::StandardPixmap which_;
+  QIcon icon_;
+  bool resolved_ = false;
+};
+
+class GameStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+      return QIcon(new DeferredStandardIcon(baseStyle(), which));
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
+}  // namespace
+
+QStyle* MakeGameStyle() { return new GameStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }

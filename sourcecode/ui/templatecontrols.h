@@ -33,3 +33,11 @@ class ElidedLabel : public QLabel {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+class QStyle;
+// The game's style: Fusion, with the overflow buttons of menu bars and tool
+// bars given their icons when first drawn instead of when built. A menu bar
+// builds that button (and asks the desktop's icon theme for its icon, which
+// loads the icon and image plugins) even where its menus always fit, as in
+// the main window; deferred, the first dialog appears without that work.
+QStyle* MakeGameStyle();

@@ -19,19 +19,10 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
-#include <QSvgRenderer>
 
+#include "artwork.h"
 #include "resource.h"
 #include "templatecontrols.h"
-
-// The artwork is compiled into this static library; register it once.
-static void InitArtwork() {
-  static const bool done = [] {
-    Q_INIT_RESOURCE(resources);
-    return true;
-  }();
-  (void)done;
-}
 
 DialogUnits DialogUnits::ForFont(const QFont& font) {
   QFontMetrics fm(font);
@@ -40,21 +31,6 @@ DialogUnits DialogUnits::ForFont(const QFont& font) {
   u.avgCharWidth = (width / 26 + 1) / 2;
   u.charHeight = fm.height();
   return u;
-}
-
-QPixmap RenderArtwork(int bitmap, QSize size, qreal devicePixelRatio) {
-  InitArtwork();
-  // Artwork 0 is the picture of any place beyond the first four.
-  QSvgRenderer renderer(bitmap == 0 ? QStringLiteral(":/art/location.svg") : QStringLiteral(":/art/%1.svg").arg(bitmap));
-  QPixmap pixmap(size * devicePixelRatio);
-  pixmap.setDevicePixelRatio(devicePixelRatio);
-  pixmap.fill(Qt::transparent);
-  if (renderer.isValid()) {
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-  }
-  return pixmap;
 }
 
 namespace {
@@ -88,7 +64,18 @@ QFont TemplateFont(const DialogTemplate& t) {
 
 TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent) {
   template_ = FindDialogTemplate(templateId);
+  BuildNow();
+}
+
+TemplateDialog::TemplateDialog(int templateId, BuildWhenNeeded, QWidget* parent) : QDialog(parent) {
+  template_ = FindDialogTemplate(templateId);
+}
+
+void TemplateDialog::BuildNow() {
+  if (built_) return;
+  built_ = true;
   if (template_) Build(*template_);
+  OnBuilt();
 }
 
 void TemplateDialog::Build(const DialogTemplate& t) {
@@ -164,9 +151,8 @@ void TemplateDialog::Build(const DialogTemplate& t) {
         break;
       }
       case ControlKind::Picture: {
-        auto* label = new QLabel(this);
-        label->setPixmap(RenderArtwork(c.bitmap, QSize(units_.X(c.cx), units_.Y(c.cy)), devicePixelRatioF()));
-        w = label;
+        // Drawn when first shown, at the screen's pixel ratio.
+        w = new PictureLabel(c.bitmap, QSize(units_.X(c.cx), units_.Y(c.cy)), this);
         break;
       }
       case ControlKind::PushButton:
@@ -231,6 +217,7 @@ void TemplateDialog::Build(const DialogTemplate& t) {
 }
 
 void TemplateDialog::showEvent(QShowEvent* event) {
+  EnsureBuilt();
   // A dialog without a visible window under it opens in the middle of the screen.
   if ((!parentWidget() || !parentWidget()->isVisible()) && screen())
     move(screen()->availableGeometry().center() - rect().center());

@@ -28,10 +28,6 @@ struct DialogUnits {
 // size where the face is not installed.
 QFont TemplateFont(const DialogTemplate& t);
 
-// Renders artwork `bitmap` (res/art/<bitmap>.svg; 0 for res/art/location.svg)
-// at `size` logical pixels.
-QPixmap RenderArtwork(int bitmap, QSize size, qreal devicePixelRatio = 1.0);
-
 // Gives the keyboard focus back, once a modal dialog or message box has
 // closed, to the modal window beneath it (or the window that had the focus
 // before it opened). A desktop without a window manager leaves it nowhere,
@@ -53,7 +49,10 @@ class TemplateDialog : public QDialog {
   explicit TemplateDialog(int templateId, QWidget* parent = nullptr);
 
   // The control of that id (nullptr when the template has none).
-  QWidget* Control(int id) const { return controls_.value(id, nullptr); }
+  QWidget* Control(int id) const {
+    EnsureBuilt();
+    return controls_.value(id, nullptr);
+  }
   template <typename T>
   T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
 
@@ -69,10 +68,19 @@ class TemplateDialog : public QDialog {
   void SetTextIfChanged(int id, const QString& text);
   void EnableControl(int id, bool enabled);
 
-  const DialogUnits& Units() const { return units_; }
-  QMenuBar* MenuBar() const { return menuBar_; }
+  const DialogUnits& Units() const {
+    EnsureBuilt();
+    return units_;
+  }
+  QMenuBar* MenuBar() const {
+    EnsureBuilt();
+    return menuBar_;
+  }
   // The menu command `id` of the template's menu (nullptr when it has none).
-  QAction* MenuAction(int id) const { return menuActions_.value(id, nullptr); }
+  QAction* MenuAction(int id) const {
+    EnsureBuilt();
+    return menuActions_.value(id, nullptr);
+  }
 
   // Closes the dialog with a result, like ending a modal dialog. A dialog
   // that ends while it opens (in its constructor) is never shown.
@@ -87,6 +95,16 @@ class TemplateDialog : public QDialog {
   static std::function<int(TemplateDialog&)> modalRunner;
 
  protected:
+  // A window whose controls are made when first needed (a control asked
+  // for, or the window shown), not by the constructor: the main window, so
+  // that the first dialog appears without waiting for it.
+  struct BuildWhenNeeded {};
+  TemplateDialog(int templateId, BuildWhenNeeded, QWidget* parent = nullptr);
+  // Runs once the controls exist (binding signals of controls, settings);
+  // for a window made with BuildWhenNeeded (a dialog built by the base
+  // constructor only runs this base version).
+  virtual void OnBuilt() {}
+
   void reject() override;
   void showEvent(QShowEvent* event) override;
   // The template's menu (main window only); menu commands call OnCommand.
@@ -94,6 +112,13 @@ class TemplateDialog : public QDialog {
 
  private:
   void Build(const DialogTemplate& t);
+  // Builds the controls now if that was left for later. Const, as the
+  // accessors that need them are: the controls are part of the dialog's
+  // state from the start, whenever they are made.
+  void EnsureBuilt() const {
+    if (!built_) const_cast<TemplateDialog*>(this)->BuildNow();
+  }
+  void BuildNow();
 
   const DialogTemplate* template_ = nullptr;
   DialogUnits units_;
@@ -102,4 +127,5 @@ class TemplateDialog : public QDialog {
   QHash<int, QAction*> menuActions_;
   QHash<int, std::function<void()>> handlers_;
   bool ended_ = false;
+  bool built_ = false;
 };

@@ -392,4 +392,37 @@ TEST_F(FilesRuleTest, ShippedDataFolderMayBeALinkButNotWhatIsInIt) {
   EXPECT_NE(prompter_.boxes[0].text.find("is a symbolic link"), std::string::npos) << prompter_.boxes[0].text;
 }
 
+// An opened folder works on its own entries only: a name that would lead
+// elsewhere ("..", a path through other folders) is refused untouched.
+TEST_F(FilesRuleTest, FolderOperationsStayInTheirFolder) {
+  Reset();
+  namespace fileio = tarnwick::fileio;
+  fileio::Folder profiles, ann;
+  ASSERT_TRUE(profiles.Open("profiles"));
+  ASSERT_TRUE(ann.Open(profiles, "Ann"));
+  const Snapshot before = Take(root_ / "game");
+  for (const std::string name : {"..", "../pristine", "Ann/player.txt", ".", ""}) {
+    SCOPED_TRACE(name);
+    std::string why, text;
+    fileio::Folder inner;
+    EXPECT_FALSE(inner.Open(profiles, name, &why));
+    EXPECT_NE(why.find("is not a plain path"), std::string::npos) << why;
+    EXPECT_EQ(profiles.KindOf(name), fileio::Kind::Unreachable);
+    EXPECT_EQ(profiles.ReadFile(name, text, 1 << 20), fileio::ReadStatus::Refused);
+    EXPECT_FALSE(profiles.WriteFileAtomic(name, "x"));
+    EXPECT_FALSE(profiles.MakeDir(name + "/new"));
+    EXPECT_FALSE(profiles.RemoveFile(name));
+    EXPECT_FALSE(profiles.RemoveTree(name));
+    EXPECT_FALSE(ann.Rename("player.txt", profiles, name));
+  }
+  EXPECT_EQ(Take(root_ / "game"), before);
+  EXPECT_EQ(Take(canary_), canaryShot_);
+  // A linked folder is refused by name.
+  PlantAt("profiles/Bob", Plant::LinkToFolder);
+  std::string why;
+  fileio::Folder bob;
+  EXPECT_FALSE(bob.Open(profiles, "Bob", &why));
+  EXPECT_NE(why.find("\"profiles/Bob\" is a symbolic link"), std::string::npos) << why;
+}
+
 }  // namespace

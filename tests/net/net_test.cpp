@@ -453,6 +453,29 @@ TEST_F(NetTest, SubmissionThatFailsShowsAWarningWithTheReason) {
   }
 }
 
+// Without the network module the game goes on as without a network, and
+// says which file is missing: the submission in its box, the update check
+// in the log. The module found again, transfers work again.
+TEST_F(NetTest, MissingNetworkModuleFailsTransfersAndNamesIt) {
+  server.Route("/version", LocalHttpServer::Body("1.0.03"));
+  const GameWorld world = SampleWorld("Vinnie");
+  SetNetworkModulePath((fs::current_path() / "no-such-folder" / kNetworkModuleName).string());
+  std::string why;
+  EXPECT_FALSE(NetworkAvailable(&why));
+  EXPECT_NE(why.find("no-such-folder/tarnwick-curl.so\" could not be loaded"), std::string::npos) << why;
+
+  EXPECT_EQ(downloadFile(server.Url("/version"), "answer.txt", kRoomy), kCannotOpenHandle);
+  EXPECT_FALSE(fs::exists("answer.txt"));
+  EXPECT_FALSE(SubmitStatistics(world, server.Url("/ranking/submit"), prompter, kRoomy));
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_EQ(prompter.boxes[0].text, "Your statistics could not be submitted.\n\nThe transfer failed (" + why + ").");
+
+  SetNetworkModulePath(TARNWICK_NETWORK_MODULE);
+  EXPECT_TRUE(NetworkAvailable());
+  EXPECT_EQ(downloadFile(server.Url("/version"), "answer.txt", kRoomy), kDownloadComplete);
+  EXPECT_EQ(ReadBytes("answer.txt"), "1.0.03");
+}
+
 // Whatever a server answers, the player sees a short plain text: no markup
 // is taken for anything, no control character reaches the box, and nothing
 // that is not an answer is read as a position.

@@ -65,6 +65,7 @@ done
 expected=(
   usr/games/tarnwick
   usr/lib/games/tarnwick/tarnwick
+  usr/lib/games/tarnwick/tarnwick-curl.so
   usr/share/games/tarnwick/data/locations.txt
   usr/share/games/tarnwick/tk-audio/game-playlist.txt
   usr/share/games/tarnwick/manual/manual.html
@@ -97,6 +98,12 @@ done
 [ -x "$root/usr/games/tarnwick" ] || fail "the launcher is not executable"
 file "$root/usr/lib/games/tarnwick/tarnwick" | grep -q 'ELF.*executable.*, stripped' ||
   fail "the game is not a stripped executable: $(file -b "$root/usr/lib/games/tarnwick/tarnwick")"
+# The network module: libcurl comes with it, so the game itself must not
+# link libcurl (it starts without it).
+readelf -d "$root/usr/lib/games/tarnwick/tarnwick-curl.so" | grep -q 'NEEDED.*libcurl' ||
+  fail "the network module does not bring libcurl"
+readelf -d "$root/usr/lib/games/tarnwick/tarnwick" | grep -q 'NEEDED.*libcurl' &&
+  fail "the game links libcurl itself"
 for size in 16 24 32 48 64 128 256; do
   png="$root/usr/share/icons/hicolor/${size}x${size}/apps/tarnwick.png"
   file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "icon ${size}x${size} is $(file -b "$png")"

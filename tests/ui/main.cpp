@@ -24,6 +24,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Pictures are cached per user; the tests keep theirs to themselves.
+  std::filesystem::path cacheDir;
+  {
+    QByteArray pattern = (std::filesystem::temp_directory_path() / "tarnwick-ui-cache-XXXXXX").string().c_str();
+    if (char* made = ::mkdtemp(pattern.data())) {
+      cacheDir = made;
+      qputenv("XDG_CACHE_HOME", pattern);
+    }
+  }
+
   int result = 0;
   {
     QApplication application(argc, argv);
@@ -32,9 +42,10 @@ int main(int argc, char** argv) {
     result = RUN_ALL_TESTS();
   }
 
-  if (!runtimeDir.empty()) {
+  for (const std::filesystem::path& dir : {cacheDir, runtimeDir}) {
+    if (dir.empty()) continue;
     std::error_code ignored;
-    std::filesystem::remove_all(runtimeDir, ignored);
+    std::filesystem::remove_all(dir, ignored);
   }
   return result;
 }

@@ -2,7 +2,10 @@
 // inventory panels with their hint lines, the New Game, Save Game and Pause
 // commands.
 #include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
+#include <QTest>
 
 #include "ui_support.h"
 
@@ -42,6 +45,27 @@ TEST_F(MainWindowTest, ExitInTheFirstNewGameDialogEndsTheStartUp) {
   EXPECT_TRUE(w->Closed());
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Quit Tarnwick?"});
   EXPECT_FALSE(fs::exists("profiles"));
+}
+
+// The first dialog does not wait for the main window: its controls, menu
+// and pictures are made once the player has chosen, not before.
+TEST_F(MainWindowTest, TheMainWindowIsMadeAfterTheFirstDialog) {
+  auto w = std::make_unique<CTarnwickDlg>();
+  qsizetype controlsDuringDialog = -1;
+  Play<CNewGameDialog>([&](CNewGameDialog& d) {
+    controlsDuringDialog = w->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size() +
+                           w->findChildren<QListWidget*>(Qt::FindDirectChildrenOnly).size() +
+                           w->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly).size();
+    d.SetText(IDC_NICKNAME_EDIT, QStringLiteral("ace"));
+    d.Press(IDOK);
+    return d.result();
+  });
+  ASSERT_TRUE(w->OnInitDialog());
+  EXPECT_EQ(controlsDuringDialog, 0);
+  EXPECT_EQ(w->Text(IDC_CASH), QStringLiteral("Cash : $1000"));
+  EXPECT_EQ(w->ControlAs<QProgressBar>(IDC_HEALTH_BAR)->maximum(), 100);
+  EXPECT_FALSE(w->Control(IDC_DAY)->toolTip().isEmpty());
+  EXPECT_NE(ui_testing::MenuCommand(*w, QStringLiteral("&Save Game")), nullptr);
 }
 
 TEST_F(MainWindowTest, ANewGameShowsTheStartingStatus) {
@@ -139,6 +163,88 @@ TEST_F(MainWindowTest, TheListsOfAPanelStayOnOneLine) {
         }
       }
     }
+  }
+}
+
+// Counts the paint events of one window's widgets while it lives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_)
+      ++paints;
+    return false;
+  }
+  int paints = 0;
+
+ private:
+  QWidget* window_;
+};
+
+TEST_F(MainWindowTest, AWatchRunThatChangesNothingWritesNoListAndPaintsNothing) {
+  window = StartMainWindow();
+  for (int i = 0; i < 3; ++i) {
+    ItemRecord& e = g_world.inventory[i];
+    e = g_world.locations[0].items[i];
+    e.quantity = i + 1;
+  }
+  g_world.inventoryCount = 3;
+  g_world.unitsCarried = 6;
+  window->RefreshInventory();
+  window->ControlAs<QListWidget>(IDC_INV_QTY)->setCurrentRow(2);
+  window->ControlAs<QListWidget>(IDC_MARKET_PRICE)->setCurrentRow(3);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->OnMouseMove();  // the first run may still change a caption
+  QTest::qWait(20);
+
+  struct Shown {
+    QStringList lines;
+    int row;
+    std::vector<const QListWidgetItem*> items;  // the same lines, not rewritten ones
+    bool operator==(const Shown&) const = default;
+  };
+  auto shown = [&] {
+    std::vector<Shown> out;
+    for (const std::vector<int>& panel : {kMarketLists, kInventoryLists})
+      for (int id : panel) {
+        auto* list = window->ControlAs<QListWidget>(id);
+        Shown s{Lines(*window, id), list->currentRow(), {}};
+        for (int i = 0; i < list->count(); ++i) s.items.push_back(list->item(i));
+        out.push_back(s);
+      }
+    return out;
+  };
+  const std::vector<Shown> before = shown();
+  ASSERT_EQ(before[3].row, 2);
+  ASSERT_EQ(before[0].row, 3);
+
+  PaintCounter counter(window.get());
+  for (int run = 0; run < 3; ++run) window->OnMouseMove();
+  QTest::qWait(20);  // any repaint asked for happens now
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_TRUE(shown() == before);
+
+  // A change shows at the next run, on its line only, and is painted; the
+  // selections stay.
+  g_world.inventory[1].quantity = 7;
+  window->OnMouseMove();
+  QTest::qWait(20);
+  EXPECT_GT(counter.paints, 0);
+  const std::vector<Shown> after = shown();
+  EXPECT_EQ(after[4].lines, (QStringList{"1", "7", "3"}));
+  EXPECT_EQ(after[4].items, before[4].items);
+  for (const Shown& list : after) EXPECT_EQ(list.row, &list < &after[3] ? 3 : 2);
+
+  // A line sold away: the lists shrink and the selection falls back as a
+  // refill would leave it.
+  g_world.inventoryCount = 2;
+  window->OnMouseMove();
+  for (int id : kInventoryLists) {
+    EXPECT_EQ(window->ControlAs<QListWidget>(id)->count(), 2);
+    EXPECT_EQ(Row(*window, id), 0);
   }
 }
 

@@ -1,0 +1,243 @@
+// The game watch, driven through the real main window on Qt's offscreen
+// platform: mouse movements are handed to the window system layer, travel
+// through the application to the label under the pointer, the event-loop
+// hook and the game watch, and whatever they make dirty is painted before
+// the next movement.
+//
+//   BM_WatchNothingChanged  the clock stands still, so a movement changes
+//                           nothing the player can see. Main-thread time per
+//                           movement (goal: at most 50 us); it fails when a
+//                           movement paints anything.
+//   BM_GameAt100MovesPerSecond
+//                           the whole game (real clock, soundtrack playing
+//                           on SDL's dummy driver) for two seconds of
+//                           movements every 10 ms: the process's processor
+//                           time as a share of one core (goal: under 1 %)
+//                           and the main thread's share.
+//
+//   QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy build/bench/tarnwick_bench_watch
+//
+// The program works in a fresh folder under /tmp with links to the shipped
+// data/ and tk-audio/ folders of the source tree.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "eventloophook.h"
+#include "gameworld.h"
+#include "newgamedialog.h"
+#include "resource.h"
+#include "services.h"
+#include "settings.h"
+#include "tarnwickdlg.h"
+#include "templatecontrols.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+char g_workDir[4096];
+
+// Before the static objects: the log opens in the working folder.
+__attribute__((constructor(101))) void EnterWorkFolder() {
+  std::snprintf(g_workDir, sizeof g_workDir, "/tmp/tarnwick-bench-watch-XXXXXX");
+  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
+    std::perror("tarnwick_bench_watch: cannot set up a working folder");
+    std::_Exit(2);
+  }
+  for (const char* name : {"data", "tk-audio"}) {
+    std::error_code ec;
+    fs::create_directory_symlink(fs::path(TARNWICK_SOURCE_DIR) / name, name, ec);
+  }
+  setenv("XDG_CACHE_HOME", (std::string(g_workDir) + "/cache").c_str(), 1);
+}
+
+class StillClock final : public Clock {
+ public:
+  int NowMs() override { return now; }
+  int now = 1000;
+};
+
+class SilentPrompter final : public Prompter {
+ public:
+  void Inform(const std::string&, PromptIcon, const std::string&) override { ++boxes; }
+  // "Overwrite it?" when a run before made the profile: yes.
+  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons b) override {
+    ++boxes;
+    return b == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
+  }
+  int boxes = 0;
+};
+
+// Counts the paint events of one window's widgets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_)
+      ++paints;
+    return false;
+  }
+  long paints = 0;
+
+ private:
+  QWidget* window_;
+};
+
+// The main window after "Start new game" as `ace`, shown and painted.
+std::unique_ptr<CTarnwickDlg> StartGame() {
+  ini_UpdateCheck = 0;
+  auto window = std::make_unique<CTarnwickDlg>();
+  TemplateDialog::modalRunner = [](TemplateDialog& d) {
+    d.SetText(IDC_NICKNAME_EDIT, QStringLiteral("ace"));
+    d.Press(IDOK);
+    return d.result();
+  };
+  const bool started = window->OnInitDialog();
+  TemplateDialog::modalRunner = nullptr;
+  if (!started) return nullptr;
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+  QTest::qWait(50);
+  return window;
+}
+
+// Two points over the "Profile info" frame's labels, where the watch runs.
+QPoint PointOver(CTarnwickDlg& window, int id) {
+  QWidget* label = window.Control(id);
+  return label->mapTo(&window, label->rect().center());
+}
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)) * 1e3 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+}  // namespace
+
+static void BM_WatchNothingChanged(benchmark::State& state) {
+  StillClock clock;
+  SilentPrompter prompter;
+  ScopedServices services(&clock, nullptr, &prompter);
+  auto window = StartGame();
+  if (!window) {
+    state.SkipWithError("the main window did not start");
+    return;
+  }
+  EventLoopHook hook(window.get());
+  qApp->installEventFilter(&hook);
+  QWindow* handle = window->windowHandle();
+  const QPoint points[2] = {PointOver(*window, IDC_CASH), PointOver(*window, IDC_DEBT)};
+  // The first movements settle what a first run changes (the captions).
+  for (int i = 0; i < 4; ++i) {
+    QTest::mouseMove(handle, points[i % 2]);
+    QCoreApplication::processEvents();
+  }
+  PaintCounter counter(window.get());
+  prompter.boxes = 0;
+  int i = 0;
+  for (auto _ : state) {
+    QTest::mouseMove(handle, points[++i % 2]);
+    QCoreApplication::processEvents();  // the paint of anything made dirty
+  }
+  qApp->removeEventFilter(&hook);
+  state.counters["paints_per_move"] = static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
+  // TARNWICK_BENCH_ALLOW_PAINTS=1 times a build that still paints (for a
+  // before-and-after comparison).
+  const char* allow = std::getenv("TARNWICK_BENCH_ALLOW_PAINTS");
+  if (counter.paints != 0 && !(allow && std::string(allow) == "1"))
+    state.SkipWithError("movements that changed nothing painted the window");
+  else if (prompter.boxes != 0)
+    state.SkipWithError("a box was shown");
+}
+BENCHMARK(BM_WatchNothingChanged)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+static void BM_GameAt100MovesPerSecond(benchmark::State& state) {
+  SteadyClock clock;
+  SilentPrompter prompter;
+  ScopedServices services(&clock, nullptr, &prompter);
+  auto window = StartGame();
+  if (!window) {
+    state.SkipWithError("the main window did not start");
+    return;
+  }
+  EventLoopHook hook(window.get());
+  qApp->installEventFilter(&hook);
+  QWindow* handle = window->windowHandle();
+  const QPoint points[2] = {PointOver(*window, IDC_CASH), PointOver(*window, IDC_DEBT)};
+  QTest::qWait(500);  // the soundtrack under way
+  prompter.boxes = 0;
+  double processShare = 0, threadShare = 0;
+  for (auto _ : state) {
+    int moves = 0;
+    QTimer mover;
+    mover.setTimerType(Qt::PreciseTimer);
+    // TARNWICK_BENCH_TIMER_ONLY=1: the same wake-ups without the movements,
+    // for the share that is the event loop's and the soundtrack's.
+    const char* timerOnly = std::getenv("TARNWICK_BENCH_TIMER_ONLY");
+    const bool move = !(timerOnly && std::string(timerOnly) == "1");
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+      ++moves;
+      if (move) QTest::mouseMove(handle, points[moves % 2]);
+    });
+    QElapsedTimer wall;
+    const double process0 = ProcessCpuMs(), thread0 = ThreadCpuMs();
+    wall.start();
+    mover.start(10);
+    QEventLoop loop;  // the game's own loop, idle between movements
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    mover.stop();
+    const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    processShare = (ProcessCpuMs() - process0) / elapsed * 100;
+    threadShare = (ThreadCpuMs() - thread0) / elapsed * 100;
+    state.counters["moves_per_s"] = moves / elapsed * 1000;
+    state.counters["main_thread_us_per_move"] = (ThreadCpuMs() - thread0) * 1000 / std::max(1, moves);
+  }
+  qApp->removeEventFilter(&hook);
+  state.counters["process_%core"] = processShare;
+  state.counters["main_thread_%core"] = threadShare;
+  window->CloseWindow();
+}
+BENCHMARK(BM_GameAt100MovesPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  QApplication application(argc, argv);
+  QApplication::setStyle(MakeGameStyle());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::current_path("/tmp", ec);
+  fs::remove_all(g_workDir, ec);
+  return 0;
+}
