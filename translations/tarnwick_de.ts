@@ -34,6 +34,16 @@ Mindestens ein Profil muss bleiben.</translation>
         <source>Profile deleted.</source>
         <translation>Profil gelöscht.</translation>
     </message>
+    <message>
+        <source>The trade journal of the profile &quot;%1&quot; could not be read completely:
+%2.
+
+The game goes on with what could be read; the next save writes the journal anew.</source>
+        <translation>Das Handelsbuch des Profils „%1“ konnte nicht vollständig gelesen werden:
+%2.
+
+Das Spiel geht mit dem Lesbaren weiter; beim nächsten Speichern wird das Handelsbuch neu geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>CNewGameDialog</name>
@@ -192,6 +202,12 @@ Drücke OK, um weiterzuspielen...</translation>
     <message>
         <source>&amp;About Tarnwick...</source>
         <translation>Ü&amp;ber Tarnwick...</translation>
+    </message>
+    <message>
+        <source>The hall of fame&apos;s file could not be used as it is:
+%1.</source>
+        <translation>Die Datei der Ruhmeshalle ließ sich so nicht verwenden:
+%1.</translation>
     </message>
 </context>
 <context>
@@ -711,6 +727,92 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     </message>
 </context>
 <context>
+    <name>HallOfFameWindow</name>
+    <message>
+        <source>Hall of fame</source>
+        <translation>Ruhmeshalle</translation>
+    </message>
+    <message>
+        <source>Place</source>
+        <translation>Platz</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Score</source>
+        <translation>Punkte</translation>
+    </message>
+    <message>
+        <source>Rank</source>
+        <translation>Rang</translation>
+    </message>
+    <message>
+        <source>Days</source>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>No game has been finished in this game folder yet.</source>
+        <translation>In diesem Spielordner wurde noch kein Spiel beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>Keys</name>
+    <message>
+        <source>Buy the selected marketplace item</source>
+        <translation>Die gewählte Ware vom Marktplatz kaufen</translation>
+    </message>
+    <message>
+        <source>Sell the selected inventory item</source>
+        <translation>Die gewählte Ware aus dem Lager verkaufen</translation>
+    </message>
+    <message>
+        <source>Use the selected inventory item</source>
+        <translation>Die gewählte Ware aus dem Lager benutzen</translation>
+    </message>
+    <message>
+        <source>Buy the X2005 Athletic Wear</source>
+        <translation>X2005 Athletic Wear kaufen</translation>
+    </message>
+    <message>
+        <source>Buy the Kevlar Suit</source>
+        <translation>Kevlar-Anzug kaufen</translation>
+    </message>
+    <message>
+        <source>Buy the Y34 Military Wear</source>
+        <translation>Y34 Military Wear kaufen</translation>
+    </message>
+    <message>
+        <source>About the X2005 Athletic Wear</source>
+        <translation>Über X2005 Athletic Wear</translation>
+    </message>
+    <message>
+        <source>About the Kevlar Suit</source>
+        <translation>Über den Kevlar-Anzug</translation>
+    </message>
+    <message>
+        <source>About the Y34 Military Wear</source>
+        <translation>Über Y34 Military Wear</translation>
+    </message>
+    <message>
+        <source>Pause the game</source>
+        <translation>Spiel anhalten</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 … %2: travel to a location by its place in this list</source>
+        <translation>%1 … %2: zu einem Ort nach seiner Stelle in dieser Liste reisen</translation>
+    </message>
+</context>
+<context>
     <name>Menus</name>
     <message>
         <source>&amp;Game</source>
@@ -779,6 +881,14 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     <message>
         <source>About Tarnwick ...</source>
         <translation>Über Tarnwick ...</translation>
+    </message>
+    <message>
+        <source>Trade journal</source>
+        <translation>Handelsbuch</translation>
+    </message>
+    <message>
+        <source>&amp;Hall of fame</source>
+        <translation>&amp;Ruhmeshalle</translation>
     </message>
 </context>
 <context>
@@ -1206,6 +1316,225 @@ Du kannst sie kostenlos herunterladen unter:</translation>
 The ranking server&apos;s answer could not be read, so your position is not known.</source>
         <translation>Deine Statistik wurde übermittelt.
 Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher unbekannt.</translation>
+    </message>
+</context>
+<context>
+    <name>TradeJournalWindow</name>
+    <message>
+        <source>Day %1 @%2</source>
+        <translation>Tag %1, Takt %2</translation>
+    </message>
+    <message>
+        <source>Buy</source>
+        <translation>Kauf</translation>
+    </message>
+    <message>
+        <source>Sell</source>
+        <translation>Verkauf</translation>
+    </message>
+    <message>
+        <source>Use</source>
+        <translation>Benutzt</translation>
+    </message>
+    <message>
+        <source>Drop</source>
+        <translation>Abgeworfen</translation>
+    </message>
+    <message>
+        <source>Powerup</source>
+        <translation>Ausrüstung</translation>
+    </message>
+    <message>
+        <source>Deposit</source>
+        <translation>Einzahlung</translation>
+    </message>
+    <message>
+        <source>Withdrawal</source>
+        <translation>Abhebung</translation>
+    </message>
+    <message>
+        <source>Loan</source>
+        <translation>Kredit</translation>
+    </message>
+    <message>
+        <source>Repayment</source>
+        <translation>Tilgung</translation>
+    </message>
+    <message>
+        <source>Interest</source>
+        <translation>Zinsen</translation>
+    </message>
+    <message>
+        <source>Loan interest</source>
+        <translation>Kreditzinsen</translation>
+    </message>
+    <message>
+        <source>Fee</source>
+        <translation>Schutzgeld</translation>
+    </message>
+    <message>
+        <source>Bribe</source>
+        <translation>Bestechung</translation>
+    </message>
+    <message>
+        <source>Surrender</source>
+        <translation>Aufgegeben</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Minutes of play</source>
+        <translation>Spielminuten</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Item</source>
+        <translation>Ware</translation>
+    </message>
+    <message>
+        <source>Units</source>
+        <translation>Stück</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Preis</translation>
+    </message>
+    <message>
+        <source>Cash</source>
+        <translation>Bargeld</translation>
+    </message>
+    <message>
+        <source>Bank</source>
+        <translation>Bank</translation>
+    </message>
+    <message>
+        <source>Debt</source>
+        <translation>Schulden</translation>
+    </message>
+    <message>
+        <source>Cost</source>
+        <translation>Einstand</translation>
+    </message>
+    <message>
+        <source>Profit</source>
+        <translation>Gewinn</translation>
+    </message>
+    <message>
+        <source>Trade journal</source>
+        <translation>Handelsbuch</translation>
+    </message>
+    <message>
+        <source>Prices</source>
+        <translation>Preise</translation>
+    </message>
+    <message>
+        <source>Ledger</source>
+        <translation>Kassenbuch</translation>
+    </message>
+    <message>
+        <source>Net worth</source>
+        <translation>Vermögen</translation>
+    </message>
+    <message>
+        <source>&amp;Item:</source>
+        <translation>&amp;Ware:</translation>
+    </message>
+    <message>
+        <source>Last price</source>
+        <translation>Letzter Preis</translation>
+    </message>
+    <message>
+        <source>Seen</source>
+        <translation>Gesehen</translation>
+    </message>
+    <message>
+        <source>Bought</source>
+        <translation>Gekauft</translation>
+    </message>
+    <message>
+        <source>Sold</source>
+        <translation>Verkauft</translation>
+    </message>
+    <message>
+        <source>Spent</source>
+        <translation>Ausgaben</translation>
+    </message>
+    <message>
+        <source>Proceeds</source>
+        <translation>Erlöse</translation>
+    </message>
+    <message>
+        <source>Other cash</source>
+        <translation>Sonstiges Geld</translation>
+    </message>
+    <message>
+        <source>Export to CSV...</source>
+        <translation>Als CSV exportieren...</translation>
+    </message>
+    <message>
+        <source>No prices seen yet</source>
+        <translation>Noch keine Preise gesehen</translation>
+    </message>
+    <message>
+        <source>Prices of %1</source>
+        <translation>Preise für %1</translation>
+    </message>
+    <message>
+        <source>Possible prices ($%1 to $%2)</source>
+        <translation>Mögliche Preise ($%1 bis $%2)</translation>
+    </message>
+    <message>
+        <source>Price ($)</source>
+        <translation>Preis ($)</translation>
+    </message>
+    <message>
+        <source>Realised profit: %1   Interest earned: %2   Loan interest: %3   Events: %4</source>
+        <translation>Erzielter Gewinn: %1   Zinserträge: %2   Kreditzinsen: %3   Einträge: %4</translation>
+    </message>
+    <message>
+        <source>No net worth sampled yet</source>
+        <translation>Noch kein Vermögen erfasst</translation>
+    </message>
+    <message>
+        <source>Cash + bank - debt</source>
+        <translation>Bargeld + Bank - Schulden</translation>
+    </message>
+    <message>
+        <source>With the goods at the price paid</source>
+        <translation>Mit den Waren zum Kaufpreis</translation>
+    </message>
+    <message>
+        <source>Dollars</source>
+        <translation>Dollar</translation>
+    </message>
+    <message>
+        <source>The ledger could not be exported: %1.</source>
+        <translation>Das Kassenbuch konnte nicht exportiert werden: %1.</translation>
+    </message>
+    <message>
+        <source>Export to CSV</source>
+        <translation>Als CSV exportieren</translation>
+    </message>
+    <message>
+        <source>Export the ledger</source>
+        <translation>Kassenbuch exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
     </message>
 </context>
 </TS>

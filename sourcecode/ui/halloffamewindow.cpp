@@ -11,8 +11,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("HallOfFameWindow", text); }
-
 enum Column { kPlace, kNickname, kScore, kRank, kDays, kDate, kColumns };
 
 }  // namespace
@@ -20,10 +18,10 @@ enum Column { kPlace, kNickname, kScore, kRank, kDays, kDate, kColumns };
 HallOfFameWindow::HallOfFameWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), table_(new QTableWidget(0, kColumns, this)), empty_(new QLabel(this)),
       notice_(new QLabel(this)) {
-  setWindowTitle(Tr("Hall of fame"));
+  setWindowTitle(tr("Hall of fame"));
   setObjectName(QStringLiteral("HallOfFameWindow"));
   table_->setHorizontalHeaderLabels(
-      {Tr("Place"), Tr("Nickname"), Tr("Score"), Tr("Rank"), Tr("Days"), Tr("Date")});
+      {tr("Place"), tr("Nickname"), tr("Score"), tr("Rank"), tr("Days"), tr("Date")});
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -31,7 +29,7 @@ HallOfFameWindow::HallOfFameWindow(QWidget* parent)
   table_->setFocusPolicy(Qt::NoFocus);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setSectionResizeMode(kNickname, QHeaderView::Stretch);
-  empty_->setText(Tr("No game has been finished in this game folder yet."));
+  empty_->setText(tr("No game has been finished in this game folder yet."));
   notice_->setWordWrap(true);
   notice_->hide();
   auto* layout = new QVBoxLayout(this);
