@@ -474,7 +474,8 @@ TEST_F(JournalTest, PricesAreSeenOnArrivalAndStoredOnlyWhenTheyChange) {
 // at an unchanged price included, and stand still otherwise.
 TEST_F(JournalTest, TheRevisionMovesWithEveryChangeTheQueriesShow) {
   w->bankBalance = 1'800'000;  // 2 %: $10 a beat
-  TickAt(1);                   // arrival: prices, and the first interest event
+  TravelTo(0, 1);              // arrival: prices
+  TickAt(1);                   // the first interest event
   EXPECT_EQ(journal.prices.Items(), (std::vector<std::string>{"Rope", "Tar", "Xetonine"}));
 
   std::uint64_t before = journal.Revision();
@@ -499,8 +500,7 @@ TEST_F(JournalTest, TheRevisionMovesWithEveryChangeTheQueriesShow) {
   EXPECT_EQ(journal.prices.LastSeen("Tar")[0].seenMs, 10'000);
   EXPECT_NE(journal.ledger.WorthRevision(), worth);  // the interest changed the net worth
 
-  w->currentLocation = 1;
-  TickAt(11);
+  TravelTo(1, 11);
   EXPECT_EQ(journal.prices.Items(), (std::vector<std::string>{"Rope", "Silk", "Tar", "Xetonine"}));
 
   before = journal.Revision();

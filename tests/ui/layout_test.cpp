@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "artwork.h"
 #include "resource.h"
 #include "templatecontrols.h"
 #include "templatedialog.h"
@@ -68,8 +69,7 @@ TEST(TemplateLayoutTest, EveryTextFitsItsControlAndEveryControlItsWindow) {
     for (QWidget* w : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
       // Two templates' pictures reach one unit past the window's edge: a
       // sliver of decoration cut off, as the templates have it.
-      const auto* picture = qobject_cast<QLabel*>(w);
-      if (!(picture && !picture->pixmap().isNull()))
+      if (!qobject_cast<PictureLabel*>(w))
         EXPECT_TRUE(inside.contains(w->geometry())) << w->objectName().toStdString() << " leaves the window";
       const std::string cut = Cut(w);
       EXPECT_EQ(cut, "");

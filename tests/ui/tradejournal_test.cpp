@@ -77,8 +77,11 @@ class TradeJournalTest : public ui_testing::UiTest {
   }
   // A tick at game second `second`; at a price beat every price moves by
   // `step(item name)` ($ draw 5 leaves it, 9 adds 4), and a rate beat keeps the rates.
+  // A new location is arrived at first, as the main window records it when
+  // the player travels.
   void TickAt(int second, std::function<int(const std::string&)> draw = nullptr) {
     clock.now = second * 1000;
+    journal.Arrive(*w, w->GameTime(clock.now));
     if (second % 10 == 0)
       for (int l = 0; l < w->locationCount; ++l)
         for (int j = 0; j < w->locations[l].itemCount; ++j)
@@ -307,7 +310,7 @@ TEST_F(TradeJournalTest, TheMenuOpensOneWindowAndTheInventoryHintsTheBestPrice) 
     if (a->text() == "&Statistics")
       for (QAction* entry : a->menu()->actions()) statistics << entry->text();
   EXPECT_EQ(statistics, (QStringList{"&View Statistics", "&Submit statistics (to the online ranking page)",
-                                     "View online statistics", "Trade journal"}));
+                                     "View online statistics", "Trade journal", "&Hall of fame"}));
   window->OnCommand(ID_STATISTICS_JOURNAL);
   TradeJournalWindow* journalWindow = window->JournalWindow();
   ASSERT_NE(journalWindow, nullptr);
