@@ -23,13 +23,13 @@ std::string Conversions(std::string_view f) {
       if (f[i] == '*') out += "* ";  // a width or precision taken from the arguments
       ++i;
     }
-    std::string spec;
-    while (i < f.size() && std::string_view("hlLqjzt").find(f[i]) != std::string_view::npos) spec += f[i++];
+    std::string conversion;  // length modifiers, then the conversion letter
+    while (i < f.size() && std::string_view("hlLqjzt").find(f[i]) != std::string_view::npos) conversion += f[i++];
     if (i < f.size() && std::string_view("diouxXeEfFgGaAcspn").find(f[i]) != std::string_view::npos)
-      spec += f[i];
+      conversion += f[i];
     else
-      spec += "?";
-    out += spec;
+      conversion += "?";
+    out += conversion;
     out += ' ';
   }
   return out;
