@@ -40,7 +40,8 @@ void AppendTextForSpreadsheet(std::string& out, std::string_view field) {
 void AppendInt(std::string& out, std::int64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  // Pointer and length: the pair-of-iterators overload goes through replace().
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value) {

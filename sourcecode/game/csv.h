@@ -6,7 +6,10 @@
 // what can still be read and the first problem.
 #pragma once
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +23,56 @@ void AppendField(std::string& out, std::string_view field);
 // a formula (one starting with = + - @, a tab or CR) gets a leading '.
 void AppendTextForSpreadsheet(std::string& out, std::string_view field);
 void AppendInt(std::string& out, std::int64_t value);
+
+// Appends many short fields to `out` fast: room is made in large steps and
+// numbers and texts go straight into it. `out` holds what was built once
+// Finish() ran (or the builder is gone).
+class Builder {
+ public:
+  explicit Builder(std::string& out, std::size_t expected = 0) : out_(out) {
+    const std::size_t at = out_.size();
+    out_.resize(at + std::max<std::size_t>(expected, 256));
+    p_ = out_.data() + at;
+    end_ = out_.data() + out_.size();
+  }
+  ~Builder() { Finish(); }
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+
+  void Char(char c) {
+    Room(1);
+    *p_++ = c;
+  }
+  void Text(std::string_view text) {
+    Room(text.size());
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
+  }
+  void Int(std::int64_t value) {
+    Room(20);
+    p_ = std::to_chars(p_, end_, value).ptr;
+  }
+  void Finish() {
+    if (p_) out_.resize(static_cast<std::size_t>(p_ - out_.data()));
+    p_ = end_ = nullptr;
+  }
+
+ private:
+  void Room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) [[unlikely]]
+      Grow(n);
+  }
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    const std::size_t at = static_cast<std::size_t>(p_ - out_.data());
+    out_.resize(std::max(out_.size() * 2, at + n + 256));
+    p_ = out_.data() + at;
+    end_ = out_.data() + out_.size();
+  }
+
+  std::string& out_;
+  char* p_;
+  char* end_;
+};
 
 // A decimal integer: an optional '-', then 1 to 19 digits, nothing else (no
 // blanks, no '+'), within min .. max.

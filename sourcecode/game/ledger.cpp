@@ -302,7 +302,6 @@ std::size_t Ledger::MemoryBytes() const {
 }
 
 void Ledger::AppendCsv(std::string& out, bool forSpreadsheet) const {
-  using tarnwick::csv::AppendInt;
   // Every name quoted once.
   std::vector<std::string> quoted(names_.size());
   for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -311,34 +310,35 @@ void Ledger::AppendCsv(std::string& out, bool forSpreadsheet) const {
     else
       tarnwick::csv::AppendField(quoted[i], names_[i]);
   }
+  out.append(kLedgerHeader);
+  out.push_back('\n');
+  tarnwick::csv::Builder lines(out, events_.size() * 100 + worth_.size() * 60);
   auto text = [&](std::uint16_t name) {
-    if (name < quoted.size()) out.append(quoted[name]);
+    if (name < quoted.size()) lines.Text(quoted[name]);
   };
   auto numbers = [&](std::initializer_list<std::int64_t> values) {
     for (std::int64_t v : values) {
-      out.push_back(',');
-      AppendInt(out, v);
+      lines.Char(',');
+      lines.Int(v);
     }
-    out.push_back('\n');
+    lines.Char('\n');
   };
   auto event = [&](const LedgerEvent& e) {
-    AppendInt(out, e.timeMs);
-    out.push_back(',');
-    out.append(LedgerKindName(e.kind));
-    out.push_back(',');
+    lines.Int(e.timeMs);
+    lines.Char(',');
+    lines.Text(LedgerKindName(e.kind));
+    lines.Char(',');
     text(e.location);
-    out.push_back(',');
+    lines.Char(',');
     text(e.item);
     numbers({e.quantity, e.price, e.paid, e.cash, e.bank, e.debt, e.cost, e.profit});
   };
   auto worth = [&](const WorthSample& s) {
-    AppendInt(out, s.timeMs);
-    out.append(",worth,,");
+    lines.Int(s.timeMs);
+    lines.Text(",worth,,");
     numbers({0, 0, 0, s.cash, s.bank, s.debt, s.goods, 0});
   };
 
-  out.append(kLedgerHeader);
-  out.push_back('\n');
   if (forSpreadsheet) {
     for (const LedgerEvent& e : events_) event(e);
     return;
@@ -352,7 +352,7 @@ void Ledger::AppendCsv(std::string& out, bool forSpreadsheet) const {
   }
   for (; j < worth_.size(); ++j) worth(worth_[j]);
   for (const Holding& h : holdings_) {
-    out.append("0,holding,,");
+    lines.Text("0,holding,,");
     text(h.item);
     numbers({h.quantity, 0, 0, 0, 0, 0, h.cost, 0});
   }
@@ -360,14 +360,12 @@ void Ledger::AppendCsv(std::string& out, bool forSpreadsheet) const {
 
 std::string Ledger::FormatCsv() const {
   std::string out;
-  out.reserve(128 + events_.size() * 80 + worth_.size() * 40);
   AppendCsv(out, false);
   return out;
 }
 
 std::string Ledger::FormatExportCsv() const {
   std::string out;
-  out.reserve(128 + events_.size() * 80);
   AppendCsv(out, true);
   return out;
 }

@@ -224,15 +224,15 @@ std::string PriceMemory::FormatCsv() const {
   }
 
   std::string out;
-  out.reserve(64 + (samples_.size() + series_.size()) * (widest + 22) + places_.size() * 160);
   out.append(kPricesHeader);
   out.push_back('\n');
+  tarnwick::csv::Builder lines(out, (samples_.size() + series_.size()) * (widest + 16));
 
   auto sampleLine = [&](int timeMs, std::size_t series, int price) {
-    AppendInt(out, timeMs);
-    out.append(middle[series]);
-    AppendInt(out, price);
-    out.push_back('\n');
+    lines.Int(timeMs);
+    lines.Text(middle[series]);
+    lines.Int(price);
+    lines.Char('\n');
   };
 
   // Last prices no longer in the history, so the file keeps every one.
@@ -248,6 +248,7 @@ std::string PriceMemory::FormatCsv() const {
   for (const Series* s : kept) sampleLine(s->changedMs, static_cast<std::size_t>(s - series_.data()), s->price);
 
   ForEachSample([&](const Stored& s) { sampleLine(s.timeMs, s.series, s.price); });
+  lines.Finish();
 
   std::vector<const Place*> seen;
   for (const Place& p : places_)
