@@ -27,6 +27,7 @@
 #include "gameworld.h"
 #include "bench_support.h"
 #include "services.h"
+#include "worldfiles.h"
 
 // ---------------------------------------------------------------------------
 // Counting allocator: every global operator new of the process goes through
@@ -229,10 +230,14 @@ BENCHMARK(BM_TickPriceBeat)->Unit(benchmark::kMicrosecond);
 // inventory entries), replacing the profile saved by the previous iteration
 // as the Save Game command does. durable:1 flushes every file and folder to
 // the disk (fsync), durable:0 leaves that to the system. Measured in real
-// time, since a flush waits without using the processor.
+// time, since a flush waits without using the processor. background:1
+// saves as the game does, leaving the removal of the replaced profile to a
+// second thread; the wait for it before the load is not counted (a player
+// does not load the moment the save returns), so the time is what the
+// player waits for. background:0 counts everything.
 // Goal: under 2 ms without the disk flush (durable:0).
 static void BM_SaveLoadProfile(benchmark::State& state) {
-  const bool durable = state.range(0) != 0;
+  const bool durable = state.range(0) != 0, background = state.range(1) != 0;
   namespace fileio = tarnwick::fileio;
   fileio::SetDurable(durable);
   FixedClock clock;
@@ -249,11 +254,17 @@ static void BM_SaveLoadProfile(benchmark::State& state) {
     return;
   }
 
+  SetSaveCleanupInBackground(background);
   for (auto _ : state) {
     SaveResult saved = w->SaveProfile(nickname);
     if (!saved.ok) {
       Fail(state, "save failed: " + saved.error);
       break;
+    }
+    if (background) {
+      state.PauseTiming();
+      WaitForSaveCleanup();
+      state.ResumeTiming();
     }
     w->quitRequested = 0;
     w->LoadProfile(nickname);
@@ -267,9 +278,17 @@ static void BM_SaveLoadProfile(benchmark::State& state) {
       break;
     }
   }
+  SetSaveCleanupInBackground(false);
   fileio::SetDurable(true);
 }
-BENCHMARK(BM_SaveLoadProfile)->ArgName("durable")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveLoadProfile)
+    ->ArgNames({"durable", "background"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

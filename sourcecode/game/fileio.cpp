@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +16,12 @@ namespace tarnwick::fileio {
 
 namespace {
 
-bool g_durable = true;
-Fault g_fault = Fault::None;
-int g_faultAt = -1;
-int g_operations = 0;
+// Atomic: a save may leave the removal of the profile it replaced to a
+// second thread.
+std::atomic<bool> g_durable{true};
+std::atomic<Fault> g_fault{Fault::None};
+std::atomic<int> g_faultAt{-1};
+std::atomic<int> g_operations{0};
 
 enum class Step { Go, Fail, Crash };
 
@@ -890,9 +893,9 @@ bool OutFile::Close() {
 void SetDurable(bool durable) { g_durable = durable; }
 
 void InjectFault(Fault fault, int at) {
-  g_fault = fault;
-  g_faultAt = at;
   g_operations = 0;
+  g_faultAt = at;
+  g_fault = fault;
 }
 
 int OperationCount() { return g_operations; }

@@ -7,7 +7,9 @@
 //   2. rename  profiles/K      -> .staging/K/old   (if there is an old one);
 //   3. rename  .staging/K/tmp  -> profiles/K       (the save is committed);
 //   4. move what the old profile held beyond the new files (stray files, old
-//      location folders) into the new one, and remove .staging/K.
+//      location folders) into the new one, and remove .staging/K. The game
+//      leaves this step to a second thread (SetSaveCleanupInBackground):
+//      freeing the old files is most of a save's time on some disks.
 //
 // Every operation that touches a profile first repairs a save that was cut
 // short (FinishSwap): before step 3 the old profile is put back, after it the
@@ -15,6 +17,7 @@
 // profiles, and a save that reported failure never shows up later.
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +186,11 @@ bool FinishSwap(const std::string& k, std::string* why = nullptr) {
   return ok;
 }
 
+// Step 4 of a save, when it runs on the second thread; what it has to say
+// for the log waits until the next profile operation.
+bool g_cleanupInBackground = false;
+std::future<std::string> g_cleanup;
+
 void FinishAllSwaps() {
   std::vector<std::string> staged;
   if (!fileio::ListSubfolders(kStagingFolder, staged)) return;
@@ -325,7 +333,19 @@ std::string Lines(const std::vector<std::string>& names) {
 
 }  // namespace
 
+void SetSaveCleanupInBackground(bool background) {
+  WaitForSaveCleanup();
+  g_cleanupInBackground = background;
+}
+
+void WaitForSaveCleanup() {
+  if (!g_cleanup.valid()) return;
+  const std::string said = g_cleanup.get();
+  if (!said.empty()) g_log.Write("%s", said.c_str());
+}
+
 std::vector<std::string> ListProfiles() {
+  WaitForSaveCleanup();
   FinishAllSwaps();
   std::vector<std::string> folders, profiles;
   fileio::ListSubfolders(kProfilesFolder, folders);
@@ -338,6 +358,7 @@ SaveResult GameWorld::SaveProfile(const char* name) {
   const int t = GameTime();
   const std::string k = name;
   const std::string live = LivePath(k);
+  WaitForSaveCleanup();
   g_log.Write("\n==Saving game...[%s]", name);
   g_log.Write("\n -creating folder : %s", live.c_str());
 
@@ -395,13 +416,26 @@ SaveResult GameWorld::SaveProfile(const char* name) {
     }
     return fail(error);
   }
-  if (hadOld) {
-    fileio::Folder saved;
-    if (!saved.Open(profiles, k, &why) || !MergeLeftovers(stage, "old", saved, &why))
-      g_log.Write("\n -leftovers of the old profile stay for the next save: %s", why.c_str());
+  // The folders are handed over to the work, so it needs no names that
+  // could change meanwhile.
+  auto finish = [profiles = std::move(profiles), staging = std::move(staging), stage = std::move(stage), k,
+                 stagingName, hadOld]() -> std::string {
+    std::string said, cause;
+    if (hadOld) {
+      fileio::Folder saved;
+      if (!saved.Open(profiles, k, &cause) || !MergeLeftovers(stage, "old", saved, &cause))
+        said = Format("\n -leftovers of the old profile stay for the next save: %s", cause.c_str());
+    }
+    staging.RemoveDir(k);
+    profiles.RemoveDir(stagingName);
+    return said;
+  };
+  if (g_cleanupInBackground) {
+    g_cleanup = std::async(std::launch::async, std::move(finish));
+  } else {
+    const std::string said = finish();
+    if (!said.empty()) g_log.Write("%s", said.c_str());
   }
-  staging.RemoveDir(k);
-  profiles.RemoveDir(stagingName);
   g_log.Write("\n==Game saved!");
   return result;
 }
@@ -441,6 +475,7 @@ LoadResult GameWorld::LoadProfile(const char* name) {
   bool ok = tarnwick::IsPlainFolderName(k);
   if (!ok) error = Format("\"%s\" is not a usable profile name", name);
   if (ok) {
+    WaitForSaveCleanup();
     FinishSwap(k);
     ok = ReadWorldFolder(LivePath(k), *this, error, &g_log, &refused);
   }
@@ -490,6 +525,7 @@ DeleteResult GameWorld::DeleteProfile(const char* name) {
   DeleteResult result;
   const std::string k = name;
   if (!tarnwick::IsPlainFolderName(k)) return result;
+  WaitForSaveCleanup();
   FinishSwap(k);
   const std::string live = LivePath(k);
   const fileio::Kind liveKind = fileio::KindOf(live);
@@ -547,6 +583,7 @@ int GameWorld::ProfileExists(const char* name) {
   g_log.Write("\nChecking profile : %s", name);
   const std::string k = name;
   if (!tarnwick::IsPlainFolderName(k)) return 0;
+  WaitForSaveCleanup();
   FinishSwap(k);
   if (!fileio::CanOpenForReading(LivePath(k) + "/player.txt")) return 0;
   g_log.Write("\nAttempting to create a profile that already exists.");

@@ -62,3 +62,13 @@ void SetStartValues(GameWorld& w, int clockMs);
 // "profiles" whose names are plain folder names, after finishing or undoing
 // any save that was cut short.
 std::vector<std::string> ListProfiles();
+
+// Whether a save leaves the last of its work (moving the old profile's
+// leftovers into the new one and removing it) to a second thread, once the
+// new profile is in place, so the player does not wait while the disk frees
+// the old files. Off by default: a save then returns with the folders as
+// they stay. Every profile operation first waits for work left that way; a
+// process that ends before it is done leaves what the next start finishes.
+void SetSaveCleanupInBackground(bool background);
+// Waits for the work a save left to the second thread, if any.
+void WaitForSaveCleanup();

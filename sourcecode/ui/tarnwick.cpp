@@ -21,6 +21,7 @@
 #include "sound.h"
 #include "tarnwickdlg.h"
 #include "translation.h"
+#include "worldfiles.h"
 #include "templatecontrols.h"
 
 // Constructed before everything else of this file, destroyed after it.
@@ -77,6 +78,7 @@ bool GameInPlay() {
     const SaveResult saved = g_world.SaveProfile(g_world.nickname);
     if (!saved.ok) g_log.Write("\nThe game could not be saved: %s", saved.error.c_str());
   }
+  WaitForSaveCleanup();
   directXAudio_Shutdown();
   tarnwick::logfile::Finish();
   std::fflush(nullptr);
@@ -125,6 +127,10 @@ int main(int argc, char** argv) {
   ScopedServices services(nullptr, nullptr, &prompter);
   // The rules record the game into the journal from the first game on.
   g_world.journal = &g_journal;
+  // The player goes on while the disk frees what a save replaced.
+  SetSaveCleanupInBackground(true);
   CTarnwickApp app;
-  return app.InitInstance();
+  const int status = app.InitInstance();
+  WaitForSaveCleanup();
+  return status;
 }

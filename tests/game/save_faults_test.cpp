@@ -237,6 +237,10 @@ class SaveFaultProfileTest : public SaveFaultTest {
     return outcome;
   }
 
+  // Crashes the save of the new state over the old one at every operation
+  // k in turn; whatever comes first after it finds one whole profile.
+  void RunCrashAtEveryOperation(bool background);
+
   Journal journal;
   std::deque<Journal> loadedJournals;  // one for every world loaded
   std::unique_ptr<GameWorld> world;
@@ -246,14 +250,56 @@ class SaveFaultProfileTest : public SaveFaultTest {
 };
 
 TEST_F(SaveFaultProfileTest, CrashAtEveryOperationLeavesTheOldOrTheNewProfile) {
+  RunCrashAtEveryOperation(false);
+}
+
+// As the game saves: the last step on a second thread, so the crash comes
+// from either thread.
+TEST_F(SaveFaultProfileTest, CrashAtEveryOperationWithTheCleanupInBackgroundLeavesTheOldOrTheNewProfile) {
+  RunCrashAtEveryOperation(true);
+}
+
+// The work a save leaves to the second thread is done before any profile
+// operation looks: each sees the new profile whole, the old one's leftovers
+// in it and no staging folder.
+TEST_F(SaveFaultProfileTest, EveryProfileOperationWaitsForTheCleanupInBackground) {
+  BuildOldAndNew();
+  if (HasFatalFailure()) return;
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"load", [&] { ExpectLoaded(*Load(), Outcome::New); }},
+      {"count", [&] { EXPECT_EQ(world->CountProfiles(), 1); }},
+      {"exists", [&] { EXPECT_EQ(world->ProfileExists("Ann"), 1); }},
+      {"save again",
+       [&] {
+         EXPECT_TRUE(world->SaveProfile("Ann").ok);
+         WaitForSaveCleanup();  // this save's own
+       }},
+  };
+  SetSaveCleanupInBackground(true);
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    RestoreOld();
+    ASSERT_TRUE(world->SaveProfile("Ann").ok);
+    operation();
+    EXPECT_FALSE(fs::exists("profiles/.staging"));
+    const Tree tree = ReadTree("profiles/Ann");
+    EXPECT_EQ(tree, newTree) << Differences(tree, newTree);
+  }
+  SetSaveCleanupInBackground(false);
+}
+
+void SaveFaultProfileTest::RunCrashAtEveryOperation(bool background) {
   BuildOldAndNew();
   if (HasFatalFailure()) return;
   for (int k = 0; k <= operations; ++k) {
     SCOPED_TRACE("crash at operation " + std::to_string(k) + " of " + std::to_string(operations));
     RestoreOld();
     const int status = RunInChild([&] {
+      SetSaveCleanupInBackground(background);
       fileio::InjectFault(Fault::Crash, k);
-      ::_exit(world->SaveProfile("Ann").ok ? 0 : 1);
+      const bool ok = world->SaveProfile("Ann").ok;
+      WaitForSaveCleanup();
+      ::_exit(ok ? 0 : 1);
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), k < operations ? 77 : 0);
