@@ -501,6 +501,10 @@ void TradeJournalWindow::RefreshPrices() {
     names << Q(s.location);
   }
 
+  // Prices seen at one moment only (the first visit): the chart still
+  // spans one unit of time, so the band has an area to show.
+  if (anyPoint && x1 <= x0) x1 = x0 + 1;
+
   const PriceBand band = ItemPriceBand(world_, name);
   const bool withBand = band.found && anyPoint;
   if (withBand) {

@@ -165,6 +165,24 @@ TEST_F(TradeJournalTest, ThePricesViewChartsEveryPlaceInsideThePriceBand) {
   EXPECT_EQ(window->LastSeenTable()->rowCount(), 2);
 }
 
+// Right after the first arrival every price was seen at one moment: the
+// band still covers a minute of the chart, and the one point shows.
+TEST_F(TradeJournalTest, PricesSeenOnceStillShowTheBand) {
+  TickAt(1);
+  auto window = Open();
+  const QList<QAbstractSeries*> series = window->PriceChart()->series();
+  ASSERT_EQ(series.size(), 2);
+  auto* band = qobject_cast<QAreaSeries*>(series[0]);
+  ASSERT_NE(band, nullptr);
+  const double seen = 1000 / 60'000.0;
+  EXPECT_EQ(band->upperSeries()->points(), (QList<QPointF>{{seen, 200}, {seen + 1, 200}}));
+  EXPECT_EQ(band->lowerSeries()->points(), (QList<QPointF>{{seen, 50}, {seen + 1, 50}}));
+  auto* line = qobject_cast<QLineSeries*>(series[1]);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->points(), (QList<QPointF>{{seen, 100}}));
+  EXPECT_TRUE(line->pointsVisible());
+}
+
 TEST_F(TradeJournalTest, TheLedgerViewListsTheEventsWithTheirTotals) {
   PlayTheGame();
   auto window = Open();
