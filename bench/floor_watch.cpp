@@ -1,0 +1,168 @@
+// The floor of BM_GameAt100MovesPerSecond (tarnwick_bench_watch): what the
+// same measurement costs a Qt Widgets window that does nothing of its own.
+// A window of the main window's size with as many labels, the same 100
+// movements a second over two of its labels through Qt's window-system
+// layer, on the offscreen platform, for two seconds; processor time of the
+// process and of the main thread as a share of one core.
+//
+//   BM_FloorAt100MovesPerSecond/audio:0  the window alone
+//   BM_FloorAt100MovesPerSecond/audio:1  and a soundtrack track playing
+//                                        through SDL_mixer as the game plays
+//                                        it (SDL's dummy driver)
+//   movements:0                          the same wake-ups without movements
+//
+//   build/bench/tarnwick_floor_watch [--track FILE.ogg]
+//
+// The track defaults to the first .ogg of the source tree's tk-audio/.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string g_track;
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)) * 1e3 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Plays g_track in a loop from construction to destruction, as the game
+// opens the device (44.1 kHz stereo, 1024-frame chunks).
+class Soundtrack {
+ public:
+  Soundtrack() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return;
+    open_ = true;
+    music_ = Mix_LoadMUS(g_track.c_str());
+    if (music_) Mix_PlayMusic(music_, -1);
+  }
+  ~Soundtrack() {
+    if (music_) Mix_FreeMusic(music_);
+    if (open_) Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  bool Playing() const { return music_ != nullptr; }
+
+ private:
+  bool open_ = false;
+  Mix_Music* music_ = nullptr;
+};
+
+void BM_FloorAt100MovesPerSecond(benchmark::State& state) {
+  const bool audio = state.range(0) != 0, move = state.range(1) != 0;
+  std::unique_ptr<Soundtrack> soundtrack;
+  if (audio) {
+    soundtrack = std::make_unique<Soundtrack>();
+    if (!soundtrack->Playing()) {
+      state.SkipWithError(("the track does not play: " + g_track).c_str());
+      return;
+    }
+  }
+  // About the main window: 640 x 480 with some sixty captions.
+  QWidget window;
+  auto* grid = new QGridLayout(&window);
+  QLabel* targets[2] = {};
+  for (int i = 0; i < 60; ++i) {
+    auto* label = new QLabel(QStringLiteral("Caption %1").arg(i));
+    grid->addWidget(label, i % 20, i / 20);
+    if (i < 2) targets[i] = label;
+  }
+  window.resize(640, 480);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) {
+    state.SkipWithError("the window was not shown");
+    return;
+  }
+  QWindow* handle = window.windowHandle();
+  const QPoint points[2] = {targets[0]->mapTo(&window, targets[0]->rect().center()),
+                            targets[1]->mapTo(&window, targets[1]->rect().center())};
+  QTest::qWait(500);  // the soundtrack under way
+  double processShare = 0, threadShare = 0;
+  for (auto _ : state) {
+    int moves = 0;
+    QTimer mover;
+    mover.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+      ++moves;
+      if (move) QTest::mouseMove(handle, points[moves % 2]);
+    });
+    QElapsedTimer wall;
+    const double process0 = ProcessCpuMs(), thread0 = ThreadCpuMs();
+    wall.start();
+    mover.start(10);
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    mover.stop();
+    const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    processShare = (ProcessCpuMs() - process0) / elapsed * 100;
+    threadShare = (ThreadCpuMs() - thread0) / elapsed * 100;
+    state.counters["moves_per_s"] = moves / elapsed * 1000;
+    state.counters["main_thread_us_per_move"] = (ThreadCpuMs() - thread0) * 1000 / std::max(1, moves);
+  }
+  state.counters["process_%core"] = processShare;
+  state.counters["main_thread_%core"] = threadShare;
+}
+BENCHMARK(BM_FloorAt100MovesPerSecond)
+    ->ArgNames({"audio", "movements"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--track") {
+      g_track = argv[i + 1];
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
+  if (g_track.empty()) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(TARNWICK_SOURCE_DIR) / "tk-audio", ec))
+      if (e.path().extension() == ".ogg" && (g_track.empty() || e.path().string() < g_track)) g_track = e.path();
+  }
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
