@@ -277,6 +277,9 @@ LedgerTotals Ledger::Totals() const {
         }
         break;
       }
+      case LedgerKind::Deposit:
+      case LedgerKind::Withdraw:
+        break;  // the player's own money, from one pocket to the other
       default:
         if (place) place->other += e.cash;
         break;

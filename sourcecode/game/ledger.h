@@ -85,7 +85,8 @@ struct LocationTotals {
   std::string location;
   std::int64_t spent = 0, proceeds = 0;
   std::int64_t profit = 0;  // realised on the sales made there
-  std::int64_t other = 0;   // the cash of everything else booked there (fees, bribes, powerups...)
+  std::int64_t other = 0;   // what else cost or brought cash there (fees, bribes, powerups...);
+                            // deposits and withdrawals only move the player's own money
 };
 
 struct KindTotals {

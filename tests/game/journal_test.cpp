@@ -309,7 +309,9 @@ TEST_F(JournalTest, EveryKindOfEventBooksWhatTheWorldShows) {
   EXPECT_EQ(t.kinds[static_cast<int>(LedgerKind::Buy)].cash, -180);
   EXPECT_EQ(t.profit, -180);  // every unit bought was used or lost
   ASSERT_FALSE(t.locations.empty());
-  EXPECT_EQ(t.locations[0].other, -300 + 100 - 500 - 50 - 65);
+  // What the docks cost besides goods: the powerup, the bribe and the
+  // surrender; the deposit and the withdrawal stayed the player's money.
+  EXPECT_EQ(t.locations[0].other, -500 - 50 - 65);
 }
 
 TEST_F(JournalTest, TheProtectionFeeIsBookedAsTakenFromCash) {
