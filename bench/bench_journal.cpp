@@ -1,19 +1,14 @@
 // Benchmarks of the trader's journal: what recording adds to the economy
 // tick, and how big the journal of a long game grows.
 //
-// The game's paths are relative and its log "Tarnwick.log" is opened in the
-// working folder as soon as the program starts, so the program moves into a
-// fresh folder under $TMPDIR (default /tmp) first; it is removed at the end.
+// The program works in a fresh folder under $TMPDIR (default /tmp), removed
+// at the end.
 //
 //   tarnwick_bench_journal --benchmark_min_time=0.5
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,36 +24,12 @@
 #include "worldfiles.h"
 
 using bench_support::Fail;
+using bench_support::FixedClock;
 using bench_support::MakeFullWorld;
 using bench_support::PriceBounds;
+using bench_support::SilentPrompter;
 
 namespace {
-
-char g_workDir[4096];
-
-// Before the library's static objects open the log.
-__attribute__((constructor(101))) void EnterWorkFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::snprintf(g_workDir, sizeof g_workDir, "%s/tarnwick-bench-XXXXXX", base && *base ? base : "/tmp");
-  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
-    std::perror("tarnwick_bench_journal: cannot set up a working folder");
-    std::_Exit(2);
-  }
-}
-
-class FixedClock final : public Clock {
- public:
-  int NowMs() override { return now; }
-  int now = 0;
-};
-
-class SilentPrompter final : public Prompter {
- public:
-  void Inform(const std::string&, PromptIcon, const std::string&) override {}
-  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons buttons) override {
-    return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
-  }
-};
 
 // The shared full world as these benchmarks need it: the game clock at its
 // origin (so the ticks below fall on price beats), a game under way
@@ -317,8 +288,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::current_path("/tmp", ec);
-  std::filesystem::remove_all(g_workDir, ec);
+  bench_support::LeaveWorkFolder();
   return 0;
 }
