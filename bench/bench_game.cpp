@@ -1,23 +1,18 @@
 // Benchmarks of the rules library: the economy tick (the call the main
 // window makes before nearly every event) and saving and loading a profile.
 //
-// The game's paths are relative and its log "Tarnwick.log" is opened in the
-// working folder as soon as the program starts, so the program moves into a
-// fresh folder under /tmp before anything else runs; the log and the
-// profiles land there, and the folder is removed at the end (set
+// The program works in a fresh folder under $TMPDIR (default /tmp), where
+// the log and the profiles land; it is removed at the end (set
 // TARNWICK_BENCH_KEEP=1 to keep it for a look at the log).
 //
 //   tarnwick_bench --benchmark_min_time=0.5
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -93,51 +88,13 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
 
 // ---------------------------------------------------------------------------
-// The working folder. The library's log is opened by its static objects, so
-// the move has to happen before them: a constructor with a priority runs
-// ahead of every ordinary static initialiser of the program.
-
-namespace {
-// Under $TMPDIR (default /tmp): TMPDIR=/dev/shm measures without the disk.
-char g_workDir[4096];
-
-__attribute__((constructor(101))) void EnterWorkFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::snprintf(g_workDir, sizeof g_workDir, "%s/tarnwick-bench-XXXXXX", base && *base ? base : "/tmp");
-  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
-    std::perror("tarnwick_bench: cannot set up a working folder");
-    std::_Exit(2);
-  }
-}
-}  // namespace
-
-// ---------------------------------------------------------------------------
 // Services and the world.
 
 using bench_support::Fail;
+using bench_support::FixedClock;
 using bench_support::MakeFullWorld;
 using bench_support::PriceBounds;
-
-namespace {
-
-class FixedClock final : public Clock {
- public:
-  int NowMs() override { return now; }
-  int now = 0;
-};
-
-// Answers every box without showing it, and counts them.
-class SilentPrompter final : public Prompter {
- public:
-  void Inform(const std::string&, PromptIcon, const std::string&) override { ++boxes; }
-  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons buttons) override {
-    ++boxes;
-    return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
-  }
-  int boxes = 0;
-};
-
-}  // namespace
+using bench_support::SilentPrompter;
 
 // ---------------------------------------------------------------------------
 
@@ -293,17 +250,10 @@ BENCHMARK(BM_SaveLoadProfile)
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::fprintf(stderr, "working folder: %s\n", g_workDir);
+  std::fprintf(stderr, "working folder: %s\n", bench_support::g_workDir);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const char* keep = std::getenv("TARNWICK_BENCH_KEEP");
-  if (!keep || std::string(keep) != "1") {
-    // The log stays open until the program ends; on Linux it can be unlinked
-    // while open.
-    std::error_code ec;
-    std::filesystem::current_path("/tmp", ec);
-    std::filesystem::remove_all(g_workDir, ec);
-  }
+  bench_support::LeaveWorkFolder();
   return 0;
 }

@@ -1,81 +1,32 @@
 // Benchmarks of the trader's journal: what recording adds to the economy
 // tick, and how big the journal of a long game grows.
 //
-// The game's paths are relative and its log "Tarnwick.log" is opened in the
-// working folder as soon as the program starts, so the program moves into a
-// fresh folder under $TMPDIR (default /tmp) first; it is removed at the end.
+// The program works in a fresh folder under $TMPDIR (default /tmp), removed
+// at the end.
 //
 //   tarnwick_bench_journal --benchmark_min_time=0.5
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "bank.h"
+#include "bench_journalgame.h"
 #include "bench_support.h"
 #include "economy.h"
 #include "fileio.h"
 #include "gameworld.h"
-#include "incident.h"
 #include "journal.h"
 #include "services.h"
-#include "trading.h"
 #include "worldfiles.h"
 
 using bench_support::Fail;
-using bench_support::MakeFullWorld;
+using bench_support::FixedClock;
+using bench_support::MakeJournalWorld;
 using bench_support::PriceBounds;
-
-namespace {
-
-char g_workDir[4096];
-
-// Before the library's static objects open the log.
-__attribute__((constructor(101))) void EnterWorkFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::snprintf(g_workDir, sizeof g_workDir, "%s/tarnwick-bench-XXXXXX", base && *base ? base : "/tmp");
-  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
-    std::perror("tarnwick_bench_journal: cannot set up a working folder");
-    std::_Exit(2);
-  }
-}
-
-class FixedClock final : public Clock {
- public:
-  int NowMs() override { return now; }
-  int now = 0;
-};
-
-class SilentPrompter final : public Prompter {
- public:
-  void Inform(const std::string&, PromptIcon, const std::string&) override {}
-  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons buttons) override {
-    return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
-  }
-};
-
-// The shared full world as these benchmarks need it: the game clock at its
-// origin (so the ticks below fall on price beats), a game under way
-// (originSerial 1), full health and deep marketplaces for a long game's
-// purchases.
-std::unique_ptr<GameWorld> MakeJournalWorld(PriceBounds bounds) {
-  auto w = MakeFullWorld(bounds);
-  w->startClock = 0;
-  w->gameTimeBase = 0;
-  w->originSerial = 1;
-  w->health = 100;
-  for (int i = 0; i < w->locationCount; ++i)
-    for (int j = 0; j < w->locations[i].itemCount; ++j) w->locations[i].items[j].quantity += 180;
-  return w;
-}
-
-}  // namespace
+using bench_support::SilentPrompter;
+using bench_support::TwentyFourDayGame;
 
 // A tick on a price beat over the full world, with the journal off (0) or on
 // (1): the difference of the two is what recording costs the beat. The
@@ -166,50 +117,17 @@ BENCHMARK(BM_TickWithinBeat)->ArgName("journal")->Arg(0)->Arg(1);
 // at every price beat with the real generator, a move to the next location
 // every three minutes of play with a sale of what is held and a purchase,
 // an incident's bribe every five minutes, a deposit every ten, the fee every
-// half hour; a large bank balance makes the net worth change at every beat.
-// Reports the journal's bytes in memory and as ledger.csv and prices.csv.
+// half hour; a large bank balance makes the net worth change at every beat
+// (TwentyFourDayGame in bench_journalgame.h). Reports the journal's bytes in
+// memory and as ledger.csv and prices.csv.
 // Goal: each under 2 MB.
 // The journal of the game below, kept for the file benchmarks.
 Journal* g_longGame = nullptr;
 
 static void BM_TwentyFourDayGame(benchmark::State& state) {
   for (auto _ : state) {
-    auto w = MakeJournalWorld(PriceBounds::Realistic);
-    w->inventoryCount = 0;
-    w->unitsCarried = 0;
-    w->cash = 200'000;
-    w->bankBalance = 200'000;
-    Journal journal;
-    w->journal = &journal;
-    GameRandom random;
-    random.Seed(2024);
-    FixedClock clock;
-    SilentPrompter prompter;
-    ScopedServices services(&clock, &random, &prompter);
-    EconomyMarkers markers;
-    EconomyView view;
-
-    for (int second = 10; second <= 24 * 3600; second += 10) {
-      clock.now = second * 1000;
-      EconomyTick(*w, clock.now, random, markers, view);
-      if (second % 300 == 0) {
-        incident::Encounter e = incident::Open(*w, random);
-        incident::Bribe(*w, e, random, prompter);
-      }
-      if (second % 180 == 0) {
-        w->currentLocation = (w->currentLocation + 1) % kMaxLocations;  // travel, as the window records it
-        clock.now += 1;
-        journal.Arrive(*w, w->GameTime(clock.now));
-        if (w->inventoryCount > 0 && SellCommand(*w, 0, prompter))
-          ConfirmSell(*w, std::to_string(w->inventory[0].quantity), prompter);
-        if (BuyCommand(*w, second / 180 % kMaxMarketItems, prompter)) ConfirmBuy(*w, "5", prompter);
-      }
-      if (second % 600 == 0) Deposit(*w, "100", prompter);
-      if (second % 1800 == 0) {
-        w->cash -= 300;
-        journal.ledger.Money(*w, LedgerKind::Fee, clock.now, -300, 0, 0);
-      }
-    }
+    TwentyFourDayGame game;
+    const Journal& journal = game.journal;
 
     const std::string ledger = journal.ledger.FormatCsv();
     const std::string prices = journal.prices.FormatCsv();
@@ -317,8 +235,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::current_path("/tmp", ec);
-  std::filesystem::remove_all(g_workDir, ec);
+  bench_support::LeaveWorkFolder();
   return 0;
 }

@@ -4,133 +4,28 @@
 // first shown, and a live refresh after a price beat.
 // Goal: the window open in at most 100 ms.
 //
+// The program works in a fresh folder under $TMPDIR (default /tmp), removed
+// at the end.
+//
 //   tarnwick_bench_journalwindow --benchmark_min_time=1
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QTabWidget>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
-#include "bank.h"
-#include "economy.h"
-#include "gameworld.h"
-#include "incident.h"
+#include "bench_journalgame.h"
+#include "bench_support.h"
 #include "journal.h"
-#include "services.h"
 #include "tradejournalwindow.h"
-#include "trading.h"
 
 namespace {
 
-char g_workDir[4096];
-
-// Before the library's static objects open the log in the working folder.
-__attribute__((constructor(101))) void EnterWorkFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::snprintf(g_workDir, sizeof g_workDir, "%s/tarnwick-bench-XXXXXX", base && *base ? base : "/tmp");
-  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
-    std::perror("tarnwick_bench_journalwindow: cannot set up a working folder");
-    std::_Exit(2);
-  }
-}
-
-class FixedClock final : public Clock {
- public:
-  int NowMs() override { return now; }
-  int now = 0;
-};
-
-class SilentPrompter final : public Prompter {
- public:
-  void Inform(const std::string&, PromptIcon, const std::string&) override {}
-  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons buttons) override {
-    return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
-  }
-};
-
-// Ten places of thirty goods, every capacity of the world filled.
-std::unique_ptr<GameWorld> MakeFullWorld() {
-  auto w = std::make_unique<GameWorld>();
-  w->locationCount = kMaxLocations;
-  for (int i = 0; i < kMaxLocations; ++i) {
-    Location& loc = w->locations[i];
-    std::snprintf(loc.name, sizeof loc.name, "Place %d of the harbour", i + 1);
-    loc.itemCount = kMaxMarketItems;
-    loc.crimeRating = 3 + i % 7;
-    for (int j = 0; j < kMaxMarketItems; ++j) {
-      ItemRecord& item = loc.items[j];
-      std::snprintf(item.name, sizeof item.name, "Goods number %d", j + 1);
-      item.quantity = 200 + (i * 7 + j * 13) % 130;
-      item.minPrice = 5 + (i * 3 + j * 11) % 200;
-      item.maxPrice = item.minPrice * 3 + 20;
-      item.price = (item.minPrice + item.maxPrice) / 2;
-    }
-  }
-  w->cash = 200'000;
-  w->bankBalance = 200'000;
-  w->debt = 4'000;
-  w->depositRate = 2;
-  w->loanRate = 5;
-  w->health = 100;
-  w->originSerial = 1;
-  return w;
-}
-
-// The game of the journal benchmarks: a tick at every price beat for 24 game
-// days, a move with a sale and a purchase every three minutes of play, a
-// bribe every five, a deposit every ten, the fee every half hour.
-struct LongGame {
-  std::unique_ptr<GameWorld> world = MakeFullWorld();
-  Journal journal;
-  GameRandom random;
-  FixedClock clock;
-  SilentPrompter prompter;
-  ScopedServices services{&clock, &random, &prompter};
-  EconomyMarkers markers;
-  EconomyView view;
-
-  LongGame() {
-    GameWorld& w = *world;
-    w.journal = &journal;
-    random.Seed(2024);
-    for (int second = 10; second <= 24 * 3600; second += 10) {
-      clock.now = second * 1000;
-      EconomyTick(w, clock.now, random, markers, view);
-      if (second % 300 == 0) {
-        incident::Encounter e = incident::Open(w, random);
-        incident::Bribe(w, e, random, prompter);
-      }
-      if (second % 180 == 0) {
-        w.currentLocation = (w.currentLocation + 1) % kMaxLocations;
-        clock.now += 1;
-        EconomyTick(w, clock.now, random, markers, view);
-        if (w.inventoryCount > 0 && SellCommand(w, 0, prompter))
-          ConfirmSell(w, std::to_string(w.inventory[0].quantity), prompter);
-        if (BuyCommand(w, second / 180 % kMaxMarketItems, prompter)) ConfirmBuy(w, "5", prompter);
-      }
-      if (second % 600 == 0) Deposit(w, "100", prompter);
-      if (second % 1800 == 0) {
-        w.cash -= 300;
-        journal.ledger.Money(w, LedgerKind::Fee, clock.now, -300, 0, 0);
-      }
-    }
-  }
-  // One more price beat at the player's place.
-  void Beat() {
-    clock.now += 10'000;
-    EconomyTick(*world, clock.now, random, markers, view);
-  }
-};
-
-LongGame* g_game = nullptr;
+// The game of the journal benchmarks (bench_journalgame.h), still open for
+// more price beats.
+bench_support::TwentyFourDayGame* g_game = nullptr;
 
 void Settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -195,10 +90,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  g_game = new LongGame;
+  g_game = new bench_support::TwentyFourDayGame;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   delete g_game;
-  std::filesystem::remove_all(g_workDir);
+  bench_support::LeaveWorkFolder();
   return 0;
 }

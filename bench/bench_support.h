@@ -1,16 +1,85 @@
-// What the rules benchmarks share: a world filled to every capacity the
-// rules iterate over, and a way to skip a benchmark with a message.
+// What the benchmark programs share: a fresh working folder, a clock that
+// stands still and a prompter that answers every box, a world filled to
+// every capacity the rules iterate over, and a way to skip a benchmark with
+// a message. Plain C++ (no Qt).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "gameworld.h"
+#include "services.h"
 
 namespace bench_support {
+
+// ---------------------------------------------------------------------------
+// The working folder. The game's paths are relative and its log
+// "Tarnwick.log" is opened in the working folder by the library's static
+// objects, so a benchmark program moves into a fresh folder under $TMPDIR
+// (default /tmp; TMPDIR=/dev/shm measures without the disk) before them: a
+// constructor with a priority runs ahead of every ordinary static
+// initialiser of the program. The log and the profiles land there; main()
+// ends with LeaveWorkFolder().
+
+inline char g_workDir[4096];
+
+// Runs once however many source files of a program include this header.
+[[gnu::constructor(101)]] inline void EnterWorkFolder() {
+  if (g_workDir[0] != '\0') return;
+  const char* base = std::getenv("TMPDIR");
+  std::snprintf(g_workDir, sizeof g_workDir, "%s/tarnwick-bench-XXXXXX", base && *base ? base : "/tmp");
+  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
+    std::fprintf(stderr, "%s: cannot set up a working folder: %s\n", program_invocation_short_name,
+                 std::strerror(errno));
+    std::_Exit(2);
+  }
+}
+
+// Removes the working folder, unless TARNWICK_BENCH_KEEP=1 keeps it for a
+// look at the log. The log stays open until the program ends; on Linux it
+// can be unlinked while open.
+inline void LeaveWorkFolder() {
+  const char* keep = std::getenv("TARNWICK_BENCH_KEEP");
+  if (keep && std::string(keep) == "1") return;
+  std::error_code ec;
+  std::filesystem::current_path("/tmp", ec);
+  std::filesystem::remove_all(g_workDir, ec);
+}
+
+// ---------------------------------------------------------------------------
+// Services.
+
+// The game clock where the benchmark puts it.
+class FixedClock final : public Clock {
+ public:
+  int NowMs() override { return now; }
+  int now = 0;
+};
+
+// Answers every box without showing it (Yes to a question, e.g.
+// "Overwrite it?"), and counts them.
+class SilentPrompter final : public Prompter {
+ public:
+  void Inform(const std::string&, PromptIcon, const std::string&) override { ++boxes; }
+  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons buttons) override {
+    ++boxes;
+    return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
+  }
+  int boxes = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The world.
 
 inline constexpr const char* kLocationNames[kMaxLocations] = {
     "Saltmarsh Docks", "Old Lantern Quarter", "Rustgate Yards", "Crown Heights",  "Fishmarket Row",

@@ -17,8 +17,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy build/bench/tarnwick_bench_watch
 //
-// The program works in a fresh folder under /tmp with links to the shipped
-// data/ and tk-audio/ folders of the source tree.
+// The program works in a fresh folder under $TMPDIR (default /tmp) with
+// links to the shipped data/ and tk-audio/ folders of the source tree; it is
+// removed at the end.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,19 +30,19 @@
 #include <QTest>
 #include <QTimer>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "eventloophook.h"
 #include "gameworld.h"
 #include "newgamedialog.h"
+#include "paintcounter.h"
 #include "resource.h"
 #include "services.h"
 #include "settings.h"
@@ -51,56 +52,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench_support::FixedClock;
+using bench_support::SilentPrompter;
 
-char g_workDir[4096];
-
-// Before the static objects: the log opens in the working folder.
-__attribute__((constructor(101))) void EnterWorkFolder() {
-  std::snprintf(g_workDir, sizeof g_workDir, "/tmp/tarnwick-bench-watch-XXXXXX");
-  if (!mkdtemp(g_workDir) || chdir(g_workDir) != 0) {
-    std::perror("tarnwick_bench_watch: cannot set up a working folder");
-    std::_Exit(2);
-  }
+// In the working folder (bench_support.h), before the static objects too:
+// the shipped folders and a picture cache of the program's own.
+[[gnu::constructor(102)]] void LinkShippedFolders() {
   for (const char* name : {"data", "tk-audio"}) {
     std::error_code ec;
     fs::create_directory_symlink(fs::path(TARNWICK_SOURCE_DIR) / name, name, ec);
   }
-  setenv("XDG_CACHE_HOME", (std::string(g_workDir) + "/cache").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (std::string(bench_support::g_workDir) + "/cache").c_str(), 1);
 }
-
-class StillClock final : public Clock {
- public:
-  int NowMs() override { return now; }
-  int now = 1000;
-};
-
-class SilentPrompter final : public Prompter {
- public:
-  void Inform(const std::string&, PromptIcon, const std::string&) override { ++boxes; }
-  // "Overwrite it?" when a run before made the profile: yes.
-  PromptAnswer Ask(const std::string&, const std::string&, PromptIcon, PromptButtons b) override {
-    ++boxes;
-    return b == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
-  }
-  int boxes = 0;
-};
-
-// Counts the paint events of one window's widgets.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-  ~PaintCounter() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == window_)
-      ++paints;
-    return false;
-  }
-  long paints = 0;
-
- private:
-  QWidget* window_;
-};
 
 // The main window after "Start new game" as `ace`, shown and painted.
 std::unique_ptr<CTarnwickDlg> StartGame() {
@@ -120,11 +83,38 @@ std::unique_ptr<CTarnwickDlg> StartGame() {
   return window;
 }
 
-// Two points over the "Profile info" frame's labels, where the watch runs.
-QPoint PointOver(CTarnwickDlg& window, int id) {
-  QWidget* label = window.Control(id);
-  return label->mapTo(&window, label->rect().center());
-}
+// The game as the player starts it: the main window after "Start new game"
+// as `ace` with `clock` as the game clock and every box answered, shown and
+// painted, with the game's event-loop hook installed. Move(n) moves the
+// pointer to the n-th of two points over the "Profile info" frame's labels,
+// where the watch runs, alternately.
+struct WatchedGame {
+  explicit WatchedGame(Clock& clock) : services(&clock, nullptr, &prompter), window(StartGame()) {
+    if (!window) return;
+    hook = std::make_unique<EventLoopHook>(window.get());
+    qApp->installEventFilter(hook.get());
+    handle = window->windowHandle();
+    for (int i = 0; i < 2; ++i) {
+      QWidget* label = window->Control(i == 0 ? IDC_CASH : IDC_DEBT);
+      points[i] = label->mapTo(window.get(), label->rect().center());
+    }
+  }
+  ~WatchedGame() { RemoveHook(); }
+  WatchedGame(const WatchedGame&) = delete;
+  WatchedGame& operator=(const WatchedGame&) = delete;
+
+  void Move(int n) { QTest::mouseMove(handle, points[n % 2]); }
+  void RemoveHook() {
+    if (hook) qApp->removeEventFilter(hook.get());
+  }
+
+  SilentPrompter prompter;
+  ScopedServices services;
+  std::unique_ptr<CTarnwickDlg> window;  // null when the game did not start
+  std::unique_ptr<EventLoopHook> hook;
+  QWindow* handle = nullptr;
+  QPoint points[2];
+};
 
 double ThreadCpuMs() {
   timespec t{};
@@ -142,57 +132,46 @@ double ProcessCpuMs() {
 }  // namespace
 
 static void BM_WatchNothingChanged(benchmark::State& state) {
-  StillClock clock;
-  SilentPrompter prompter;
-  ScopedServices services(&clock, nullptr, &prompter);
-  auto window = StartGame();
-  if (!window) {
+  FixedClock clock;  // stands still
+  clock.now = 1000;
+  WatchedGame game(clock);
+  if (!game.window) {
     state.SkipWithError("the main window did not start");
     return;
   }
-  EventLoopHook hook(window.get());
-  qApp->installEventFilter(&hook);
-  QWindow* handle = window->windowHandle();
-  const QPoint points[2] = {PointOver(*window, IDC_CASH), PointOver(*window, IDC_DEBT)};
   // The first movements settle what a first run changes (the captions).
   for (int i = 0; i < 4; ++i) {
-    QTest::mouseMove(handle, points[i % 2]);
+    game.Move(i);
     QCoreApplication::processEvents();
   }
-  PaintCounter counter(window.get());
-  prompter.boxes = 0;
+  PaintCounter counter(game.window.get());
+  game.prompter.boxes = 0;
   int i = 0;
   for (auto _ : state) {
-    QTest::mouseMove(handle, points[++i % 2]);
+    game.Move(++i);
     QCoreApplication::processEvents();  // the paint of anything made dirty
   }
-  qApp->removeEventFilter(&hook);
+  game.RemoveHook();
   state.counters["paints_per_move"] = static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
   // TARNWICK_BENCH_ALLOW_PAINTS=1 times a build that still paints (for a
   // before-and-after comparison).
   const char* allow = std::getenv("TARNWICK_BENCH_ALLOW_PAINTS");
   if (counter.paints != 0 && !(allow && std::string(allow) == "1"))
     state.SkipWithError("movements that changed nothing painted the window");
-  else if (prompter.boxes != 0)
+  else if (game.prompter.boxes != 0)
     state.SkipWithError("a box was shown");
 }
 BENCHMARK(BM_WatchNothingChanged)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 static void BM_GameAt100MovesPerSecond(benchmark::State& state) {
   SteadyClock clock;
-  SilentPrompter prompter;
-  ScopedServices services(&clock, nullptr, &prompter);
-  auto window = StartGame();
-  if (!window) {
+  WatchedGame game(clock);
+  if (!game.window) {
     state.SkipWithError("the main window did not start");
     return;
   }
-  EventLoopHook hook(window.get());
-  qApp->installEventFilter(&hook);
-  QWindow* handle = window->windowHandle();
-  const QPoint points[2] = {PointOver(*window, IDC_CASH), PointOver(*window, IDC_DEBT)};
   QTest::qWait(500);  // the soundtrack under way
-  prompter.boxes = 0;
+  game.prompter.boxes = 0;
   double processShare = 0, threadShare = 0;
   for (auto _ : state) {
     int moves = 0;
@@ -204,7 +183,7 @@ static void BM_GameAt100MovesPerSecond(benchmark::State& state) {
     const bool move = !(timerOnly && std::string(timerOnly) == "1");
     QObject::connect(&mover, &QTimer::timeout, [&] {
       ++moves;
-      if (move) QTest::mouseMove(handle, points[moves % 2]);
+      if (move) game.Move(moves);
     });
     QElapsedTimer wall;
     const double process0 = ProcessCpuMs(), thread0 = ThreadCpuMs();
@@ -220,10 +199,10 @@ static void BM_GameAt100MovesPerSecond(benchmark::State& state) {
     state.counters["moves_per_s"] = moves / elapsed * 1000;
     state.counters["main_thread_us_per_move"] = (ThreadCpuMs() - thread0) * 1000 / std::max(1, moves);
   }
-  qApp->removeEventFilter(&hook);
+  game.RemoveHook();
   state.counters["process_%core"] = processShare;
   state.counters["main_thread_%core"] = threadShare;
-  window->CloseWindow();
+  game.window->CloseWindow();
 }
 BENCHMARK(BM_GameAt100MovesPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -236,8 +215,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  fs::current_path("/tmp", ec);
-  fs::remove_all(g_workDir, ec);
+  bench_support::LeaveWorkFolder();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "paintcounter.h"
 #include "ui_support.h"
 
 namespace {
@@ -165,23 +166,6 @@ TEST_F(MainWindowTest, TheListsOfAPanelStayOnOneLine) {
     }
   }
 }
-
-// Counts the paint events of one window's widgets while it lives.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-  ~PaintCounter() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == window_)
-      ++paints;
-    return false;
-  }
-  int paints = 0;
-
- private:
-  QWidget* window_;
-};
 
 TEST_F(MainWindowTest, AWatchRunThatChangesNothingWritesNoListAndPaintsNothing) {
   window = StartMainWindow();
