@@ -23,24 +23,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "bench_support.h"
 #include "eventloophook.h"
 #include "gameworld.h"
+#include "moves_per_second.h"
 #include "newgamedialog.h"
 #include "paintcounter.h"
 #include "resource.h"
@@ -116,19 +113,6 @@ struct WatchedGame {
   QPoint points[2];
 };
 
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double ProcessCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)) * 1e3 +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
 }  // namespace
 
 static void BM_WatchNothingChanged(benchmark::State& state) {
@@ -172,36 +156,13 @@ static void BM_GameAt100MovesPerSecond(benchmark::State& state) {
   }
   QTest::qWait(500);  // the soundtrack under way
   game.prompter.boxes = 0;
-  double processShare = 0, threadShare = 0;
-  for (auto _ : state) {
-    int moves = 0;
-    QTimer mover;
-    mover.setTimerType(Qt::PreciseTimer);
-    // TARNWICK_BENCH_TIMER_ONLY=1: the same wake-ups without the movements,
-    // for the share that is the event loop's and the soundtrack's.
-    const char* timerOnly = std::getenv("TARNWICK_BENCH_TIMER_ONLY");
-    const bool move = !(timerOnly && std::string(timerOnly) == "1");
-    QObject::connect(&mover, &QTimer::timeout, [&] {
-      ++moves;
-      if (move) game.Move(moves);
-    });
-    QElapsedTimer wall;
-    const double process0 = ProcessCpuMs(), thread0 = ThreadCpuMs();
-    wall.start();
-    mover.start(10);
-    QEventLoop loop;  // the game's own loop, idle between movements
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    loop.exec();
-    mover.stop();
-    const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-    processShare = (ProcessCpuMs() - process0) / elapsed * 100;
-    threadShare = (ThreadCpuMs() - thread0) / elapsed * 100;
-    state.counters["moves_per_s"] = moves / elapsed * 1000;
-    state.counters["main_thread_us_per_move"] = (ThreadCpuMs() - thread0) * 1000 / std::max(1, moves);
-  }
+  // TARNWICK_BENCH_TIMER_ONLY=1: the same wake-ups without the movements,
+  // for the share that is the event loop's and the soundtrack's.
+  const char* timerOnly = std::getenv("TARNWICK_BENCH_TIMER_ONLY");
+  const bool move = !(timerOnly && std::string(timerOnly) == "1");
+  bench_support::MovesAt100PerSecond(state, move ? std::function<void(int)>([&](int n) { game.Move(n); })
+                                                 : std::function<void(int)>());
   game.RemoveHook();
-  state.counters["process_%core"] = processShare;
-  state.counters["main_thread_%core"] = threadShare;
   game.window->CloseWindow();
 }
 BENCHMARK(BM_GameAt100MovesPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,42 +15,27 @@
 //
 // The track defaults to the first .ogg of the source tree's tk-audio/.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "moves_per_second.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string g_track;
-
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double ProcessCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)) * 1e3 +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 // Plays g_track in a loop from construction to destruction, as the game
 // opens the device (44.1 kHz stereo, 1024-frame chunks).
@@ -105,31 +90,9 @@ void BM_FloorAt100MovesPerSecond(benchmark::State& state) {
   const QPoint points[2] = {targets[0]->mapTo(&window, targets[0]->rect().center()),
                             targets[1]->mapTo(&window, targets[1]->rect().center())};
   QTest::qWait(500);  // the soundtrack under way
-  double processShare = 0, threadShare = 0;
-  for (auto _ : state) {
-    int moves = 0;
-    QTimer mover;
-    mover.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&mover, &QTimer::timeout, [&] {
-      ++moves;
-      if (move) QTest::mouseMove(handle, points[moves % 2]);
-    });
-    QElapsedTimer wall;
-    const double process0 = ProcessCpuMs(), thread0 = ThreadCpuMs();
-    wall.start();
-    mover.start(10);
-    QEventLoop loop;
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    loop.exec();
-    mover.stop();
-    const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-    processShare = (ProcessCpuMs() - process0) / elapsed * 100;
-    threadShare = (ThreadCpuMs() - thread0) / elapsed * 100;
-    state.counters["moves_per_s"] = moves / elapsed * 1000;
-    state.counters["main_thread_us_per_move"] = (ThreadCpuMs() - thread0) * 1000 / std::max(1, moves);
-  }
-  state.counters["process_%core"] = processShare;
-  state.counters["main_thread_%core"] = threadShare;
+  bench_support::MovesAt100PerSecond(
+      state, move ? std::function<void(int)>([&](int n) { QTest::mouseMove(handle, points[n % 2]); })
+                  : std::function<void(int)>());
 }
 BENCHMARK(BM_FloorAt100MovesPerSecond)
     ->ArgNames({"audio", "movements"})
