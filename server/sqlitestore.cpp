@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "standing.h"
+#include "storerows.h"
 
 namespace tarnwick::server {
 
@@ -180,9 +180,6 @@ CREATE TABLE rate_limits(
 UPDATE schema_version SET version = 2;
 )sql";
 
-constexpr const char* kRowColumns =
-    "nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, submissions";
-
 std::string Message(sqlite3* db, const std::string& what) {
   return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
 }
@@ -300,17 +297,12 @@ class Connection {
 
 using Transaction = tarnwick::server::Transaction<Connection>;
 
-RankingRow ReadRow(const Statement& st, int first) {
-  RankingRow r;
-  r.nickname = st.Text(first + 0);
-  r.score = st.Int(first + 1);
-  r.rank = st.Int(first + 2);
-  r.totalTrades = st.Int(first + 3);
-  r.efficiency = st.Int(first + 4);
-  r.bestTime = st.Int(first + 5);
-  r.lastTime = st.Int(first + 6);
-  r.submissions = st.Int(first + 7);
-  return r;
+// Binds a player's best figures, those of submission `s` reached at
+// `nowMs`, to the parameters first .. first + 4: score, time, rank, total
+// trades, efficiency.
+void BindBest(Statement& st, int first, const protocol::Submission& s, long long nowMs) {
+  st.Bind(first, s.score).Bind(first + 1, nowMs).Bind(first + 2, s.rank).Bind(first + 3, s.totalTrades);
+  st.Bind(first + 4, s.efficiency);
 }
 
 class SqliteStore final : public Store {
@@ -367,14 +359,13 @@ class SqliteStore final : public Store {
     // order index from there: the cost does not grow with the offset.
     const auto [score, skip] = SeekPosition(*c, offset);
     if (score < 0) return rows;
-    auto st = c->Prepare(
-        "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
-        "submissions FROM players WHERE best_score <= ?1 ORDER BY best_score DESC, best_time, nickname "
-        "LIMIT ?2 OFFSET ?3");
+    auto st = c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
+                         " FROM players WHERE best_score <= ?1 ORDER BY best_score DESC, best_time, nickname "
+                         "LIMIT ?2 OFFSET ?3");
     st.Bind(1, score).Bind(2, limit).Bind(3, skip);
     long long position = offset;
     while (st.Step()) {
-      rows.push_back(ReadRow(st, 0));
+      rows.push_back(ReadRankingRow(st, 0));
       rows.back().position = ++position;
     }
     return rows;
@@ -390,17 +381,15 @@ class SqliteStore final : public Store {
     // Two statements, so that the index range has both ends whenever there
     // is an upper bound (an OR in the condition would walk to the end of
     // the index when fewer than `limit` players match).
-    auto st = upper.empty() ? c->Prepare(
-                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
-                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
-                                  "ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3")
-                            : c->Prepare(
-                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
-                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
-                                  "AND nickname_fold < ?4 ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3");
+    auto st = upper.empty() ? c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
+                                         " FROM players WHERE nickname_fold >= ?1 "
+                                         "ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3")
+                            : c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
+                                         " FROM players WHERE nickname_fold >= ?1 "
+                                         "AND nickname_fold < ?4 ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3");
     st.Bind(1, fold).Bind(2, limit).Bind(3, offset);
     if (!upper.empty()) st.Bind(4, upper);
-    while (st.Step()) rows.push_back(ReadRow(st, 0));
+    while (st.Step()) rows.push_back(ReadRankingRow(st, 0));
     for (RankingRow& r : rows) r.position = Position(*c, r.score, r.bestTime, r.nickname);
     return rows;
   }
@@ -411,46 +400,19 @@ class SqliteStore final : public Store {
     PlayerPage page;
     long long id = 0;
     {
-      auto st = c->Prepare(
-          "SELECT id, nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
-          "submissions FROM players WHERE nickname_fold = ?1 AND nickname = ?2");
+      auto st = c->Prepare("SELECT id, " TARNWICK_RANKING_COLUMNS
+                           " FROM players WHERE nickname_fold = ?1 AND nickname = ?2");
       st.Bind(1, FoldNickname(nickname)).Bind(2, nickname);
       if (!st.Step()) return std::nullopt;
       id = st.Int(0);
-      page.row = ReadRow(st, 1);
+      page.row = ReadRankingRow(st, 1);
     }
     page.row.position = Position(*c, page.row.score, page.row.bestTime, page.row.nickname);
     if (historyLimit > 0) {
-      auto st = c->Prepare(
-          "SELECT time, version, score, rank, total_trades, items_sold, trades_with_profit, trades_with_loss, "
-          "incidents, incidents_solved, load_count, efficiency, cash, bank_balance, debt, day, beat "
-          "FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
+      auto st = c->Prepare("SELECT time, " TARNWICK_SUBMISSION_COLUMNS
+                           " FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
       st.Bind(1, id).Bind(2, historyLimit);
-      while (st.Step()) {
-        HistoryEntry e;
-        e.time = st.Int(0);
-        protocol::Submission& s = e.submission;
-        s.nickname = page.row.nickname;
-        s.key.clear();
-        s.version = st.Text(1);
-        s.score = st.Int(2);
-        s.rank = st.Int(3);
-        s.rankName = RankName(static_cast<int>(s.rank) - 1);
-        s.totalTrades = st.Int(4);
-        s.itemsSold = st.Int(5);
-        s.tradesWithProfit = st.Int(6);
-        s.tradesWithLoss = st.Int(7);
-        s.incidents = st.Int(8);
-        s.incidentsSolved = st.Int(9);
-        s.loadCount = st.Int(10);
-        s.efficiency = st.Int(11);
-        s.cash = st.Int(12);
-        s.bankBalance = st.Int(13);
-        s.debt = st.Int(14);
-        s.day = st.Int(15);
-        s.beat = st.Int(16);
-        page.history.push_back(std::move(e));
-      }
+      while (st.Step()) page.history.push_back(ReadHistoryEntry(st, page.row.nickname));
     }
     return page;
   }
@@ -584,8 +546,8 @@ class SqliteStore final : public Store {
           "INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank, "
           "best_total_trades, best_efficiency, last_time, submissions) "
           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?5, 1) RETURNING id");
-      st.Bind(1, s.nickname).Bind(2, FoldNickname(s.nickname)).Bind(3, keyHash).Bind(4, s.score).Bind(5, nowMs);
-      st.Bind(6, s.rank).Bind(7, s.totalTrades).Bind(8, s.efficiency);
+      st.Bind(1, s.nickname).Bind(2, FoldNickname(s.nickname)).Bind(3, keyHash);
+      BindBest(st, 4, s, nowMs);
       if (!st.Step()) throw StoreError("The ranking database did not create the player.");
       playerId = st.Int(0);
       st.Run();
@@ -596,8 +558,8 @@ class SqliteStore final : public Store {
       auto st = c.Prepare(
           "UPDATE players SET best_score = ?2, best_time = ?3, best_rank = ?4, best_total_trades = ?5, "
           "best_efficiency = ?6, last_time = ?3, submissions = submissions + 1 WHERE id = ?1");
-      st.Bind(1, playerId).Bind(2, s.score).Bind(3, nowMs).Bind(4, s.rank).Bind(5, s.totalTrades);
-      st.Bind(6, s.efficiency);
+      st.Bind(1, playerId);
+      BindBest(st, 2, s, nowMs);
       st.Run();
       MoveBuckets(c, bestScore, s.score);
       bestScore = s.score;
@@ -608,15 +570,13 @@ class SqliteStore final : public Store {
       st.Run();
     }
     {
-      auto st = c.Prepare(
-          "INSERT INTO submissions(player_id, time, version, score, rank, total_trades, items_sold, "
-          "trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count, efficiency, cash, "
-          "bank_balance, debt, day, beat, seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-          "?15, ?16, ?17, ?18, ?19)");
-      st.Bind(1, playerId).Bind(2, nowMs).Bind(3, s.version).Bind(4, s.score).Bind(5, s.rank);
-      st.Bind(6, s.totalTrades).Bind(7, s.itemsSold).Bind(8, s.tradesWithProfit).Bind(9, s.tradesWithLoss);
-      st.Bind(10, s.incidents).Bind(11, s.incidentsSolved).Bind(12, s.loadCount).Bind(13, s.efficiency);
-      st.Bind(14, s.cash).Bind(15, s.bankBalance).Bind(16, s.debt).Bind(17, s.day).Bind(18, s.beat).Bind(19, seq);
+      auto st = c.Prepare("INSERT INTO submissions(player_id, time, " TARNWICK_SUBMISSION_COLUMNS
+                          ", seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                          "?15, ?16, ?17, ?18, ?19)");
+      st.Bind(1, playerId).Bind(2, nowMs);
+      int parameter = 3;
+      ForEachSubmissionField(s, [&](const auto& field) { st.Bind(parameter++, field); });
+      st.Bind(parameter, seq);
       st.Run();
     }
     result.position = Position(c, bestScore, bestTime, s.nickname);
