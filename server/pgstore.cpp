@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "storerows.h"
+#include "storecommon.h"
 
 namespace tarnwick::server {
 
@@ -52,7 +52,16 @@ CREATE TABLE rate_limits(
 
 namespace {
 
-const char* const kSchemaV2 = R"sql(
+// The score buckets of version 2, created by a new database and by the
+// migration from version 1.
+constexpr char kScoreBucketsTable[] = R"sql(CREATE TABLE score_buckets(
+  level INTEGER NOT NULL,
+  bucket BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY(level, bucket));
+)sql";
+
+constexpr auto kSchemaV2 = JoinSql(R"sql(
 CREATE TABLE schema_version(version INTEGER NOT NULL);
 INSERT INTO schema_version(version) VALUES(2);
 CREATE TABLE players(
@@ -90,21 +99,16 @@ CREATE TABLE submissions(
   day BIGINT NOT NULL,
   beat BIGINT NOT NULL);
 CREATE INDEX submissions_player ON submissions(player_id, id);
-CREATE TABLE score_buckets(
-  level INTEGER NOT NULL,
-  bucket BIGINT NOT NULL,
-  players BIGINT NOT NULL,
-  PRIMARY KEY(level, bucket));
-CREATE TABLE rate_limits(
+)sql", kScoreBucketsTable, R"sql(CREATE TABLE rate_limits(
   address TEXT NOT NULL,
   minute BIGINT NOT NULL,
   attempts BIGINT NOT NULL,
   PRIMARY KEY(address, minute));
 CREATE INDEX rate_limits_minute ON rate_limits(minute);
-)sql";
+)sql");
 
 // Version 1 to 2, inside the opening transaction.
-const char* const kMigrateV1ToV2 = R"sql(
+constexpr auto kMigrateV1ToV2 = JoinSql(R"sql(
 ALTER TABLE players ADD COLUMN nickname_fold TEXT COLLATE "C" NOT NULL DEFAULT '';
 ALTER TABLE players ADD COLUMN best_rank BIGINT NOT NULL DEFAULT 1;
 ALTER TABLE players ADD COLUMN best_total_trades BIGINT NOT NULL DEFAULT 0;
@@ -126,20 +130,9 @@ UPDATE players SET
   best_efficiency = COALESCE((SELECT s.efficiency FROM submissions s WHERE s.player_id = players.id
                           AND s.score = players.best_score ORDER BY s.id LIMIT 1), 0);
 CREATE INDEX players_fold ON players(nickname_fold, nickname);
-CREATE TABLE score_buckets(
-  level INTEGER NOT NULL,
-  bucket BIGINT NOT NULL,
-  players BIGINT NOT NULL,
-  PRIMARY KEY(level, bucket));
-INSERT INTO score_buckets(level, bucket, players) SELECT 0, best_score, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 6, best_score >> 6, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 12, best_score >> 12, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 18, best_score >> 18, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 24, best_score >> 24, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 30, best_score >> 30, COUNT(*) FROM players GROUP BY 2;
-CREATE INDEX rate_limits_minute ON rate_limits(minute);
+)sql", kScoreBucketsTable, kFillScoreBuckets, R"sql(CREATE INDEX rate_limits_minute ON rate_limits(minute);
 UPDATE schema_version SET version = 2;
-)sql";
+)sql");
 
 // The functions of schema version 2. Every server that opens the database
 // replaces them (under the opening lock), so they always match the tables.
@@ -398,7 +391,7 @@ class Result {
     return v ? std::strtoll(v, nullptr, 10) : 0;
   }
 
-  // Row `row` as the shared readers of storerows.h take it.
+  // Row `row` as the shared readers of storecommon.h take it.
   class Row {
    public:
     Row(const Result& r, int row) : r_(r), row_(row) {}
@@ -715,9 +708,9 @@ class PgStore final : public Store {
       }
     }
     if (version == 0) {
-      c.Exec(kSchemaV2);
+      c.Exec(kSchemaV2.data());
     } else if (version == 1) {
-      c.Exec(kMigrateV1ToV2);
+      c.Exec(kMigrateV1ToV2.data());
     } else if (version > kSchemaVersion) {
       throw StoreError("The ranking database (PostgreSQL) has schema version " + std::to_string(version) +
                        ", newer than this server knows (" + std::to_string(kSchemaVersion) +

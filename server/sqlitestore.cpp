@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "storerows.h"
+#include "storecommon.h"
 
 namespace tarnwick::server {
 
@@ -49,10 +49,11 @@ CREATE TABLE rate_limits(
 
 namespace {
 
-const char* const kSchemaV2 = R"sql(
-CREATE TABLE schema_version(version INTEGER NOT NULL);
-INSERT INTO schema_version(version) VALUES(2);
-CREATE TABLE players(
+// The pieces of the version 2 tables that a new database and the migration
+// from version 1 both create (the migration builds players and submissions
+// under new names first): the columns after "CREATE TABLE players(" and
+// after the first column of submissions, and whole statements.
+constexpr char kPlayersColumns[] = R"sql(
   id INTEGER PRIMARY KEY,
   nickname TEXT NOT NULL,
   nickname_fold TEXT NOT NULL,
@@ -64,11 +65,11 @@ CREATE TABLE players(
   best_efficiency INTEGER NOT NULL,
   last_time INTEGER NOT NULL,
   submissions INTEGER NOT NULL);
-CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
+)sql";
+constexpr char kPlayersIndexes[] = R"sql(CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
 CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
-CREATE TABLE submissions(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  seq INTEGER NOT NULL,
+)sql";
+constexpr char kSubmissionsColumns[] = R"sql(  seq INTEGER NOT NULL,
   time INTEGER NOT NULL,
   version TEXT NOT NULL,
   score INTEGER NOT NULL,
@@ -87,36 +88,32 @@ CREATE TABLE submissions(
   day INTEGER NOT NULL,
   beat INTEGER NOT NULL,
   PRIMARY KEY(player_id, seq)) WITHOUT ROWID;
-CREATE TABLE score_buckets(
+)sql";
+constexpr char kScoreBucketsTable[] = R"sql(CREATE TABLE score_buckets(
   level INTEGER NOT NULL,
   bucket INTEGER NOT NULL,
   players INTEGER NOT NULL,
   PRIMARY KEY(level, bucket)) WITHOUT ROWID;
-CREATE TABLE rate_limits(
+)sql";
+constexpr char kRateLimitsTable[] = R"sql(CREATE TABLE rate_limits(
   minute INTEGER NOT NULL,
   address TEXT NOT NULL,
   attempts INTEGER NOT NULL,
   PRIMARY KEY(minute, address)) WITHOUT ROWID;
 )sql";
 
-// Version 1 to 2, inside the opening transaction.
+constexpr auto kSchemaV2 = JoinSql(R"sql(
+CREATE TABLE schema_version(version INTEGER NOT NULL);
+INSERT INTO schema_version(version) VALUES(2);
+CREATE TABLE players()sql", kPlayersColumns, kPlayersIndexes, R"sql(CREATE TABLE submissions(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+)sql", kSubmissionsColumns, kScoreBucketsTable, kRateLimitsTable);
+
 // Version 1 to 2, inside the opening transaction: the tables are rebuilt
 // in the new layout (players found by folded and exact nickname in one
 // index, submissions clustered by player, rate rows by minute).
-const char* const kMigrateV1ToV2 = R"sql(
-CREATE TABLE players_new(
-  id INTEGER PRIMARY KEY,
-  nickname TEXT NOT NULL,
-  nickname_fold TEXT NOT NULL,
-  key_hash TEXT NOT NULL,
-  best_score INTEGER NOT NULL,
-  best_time INTEGER NOT NULL,
-  best_rank INTEGER NOT NULL,
-  best_total_trades INTEGER NOT NULL,
-  best_efficiency INTEGER NOT NULL,
-  last_time INTEGER NOT NULL,
-  submissions INTEGER NOT NULL);
-INSERT INTO players_new(id, nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
+constexpr auto kMigrateV1ToV2 = JoinSql(R"sql(
+CREATE TABLE players_new()sql", kPlayersColumns, R"sql(INSERT INTO players_new(id, nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
                         best_total_trades, best_efficiency, last_time, submissions)
 SELECT p.id, p.nickname, lower(p.nickname), p.key_hash, p.best_score, p.best_time,
   COALESCE((SELECT s.rank FROM submissions s WHERE s.player_id = p.id AND s.score = p.best_score
@@ -130,26 +127,7 @@ SELECT p.id, p.nickname, lower(p.nickname), p.key_hash, p.best_score, p.best_tim
 FROM players p;
 CREATE TABLE submissions_new(
   player_id INTEGER NOT NULL REFERENCES players_new(id),
-  seq INTEGER NOT NULL,
-  time INTEGER NOT NULL,
-  version TEXT NOT NULL,
-  score INTEGER NOT NULL,
-  rank INTEGER NOT NULL,
-  total_trades INTEGER NOT NULL,
-  items_sold INTEGER NOT NULL,
-  trades_with_profit INTEGER NOT NULL,
-  trades_with_loss INTEGER NOT NULL,
-  incidents INTEGER NOT NULL,
-  incidents_solved INTEGER NOT NULL,
-  load_count INTEGER NOT NULL,
-  efficiency INTEGER NOT NULL,
-  cash INTEGER NOT NULL,
-  bank_balance INTEGER NOT NULL,
-  debt INTEGER NOT NULL,
-  day INTEGER NOT NULL,
-  beat INTEGER NOT NULL,
-  PRIMARY KEY(player_id, seq)) WITHOUT ROWID;
-INSERT INTO submissions_new
+)sql", kSubmissionsColumns, R"sql(INSERT INTO submissions_new
 SELECT player_id, ROW_NUMBER() OVER (PARTITION BY player_id ORDER BY id), time, '1.0.03', score, rank,
   total_trades, items_sold, trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count,
   efficiency, 0, 0, 0, 0, 0
@@ -159,26 +137,8 @@ DROP TABLE players;
 DROP TABLE rate_limits;
 ALTER TABLE players_new RENAME TO players;
 ALTER TABLE submissions_new RENAME TO submissions;
-CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
-CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
-CREATE TABLE score_buckets(
-  level INTEGER NOT NULL,
-  bucket INTEGER NOT NULL,
-  players INTEGER NOT NULL,
-  PRIMARY KEY(level, bucket)) WITHOUT ROWID;
-INSERT INTO score_buckets(level, bucket, players) SELECT 0, best_score, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 6, best_score >> 6, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 12, best_score >> 12, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 18, best_score >> 18, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 24, best_score >> 24, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 30, best_score >> 30, COUNT(*) FROM players GROUP BY 2;
-CREATE TABLE rate_limits(
-  minute INTEGER NOT NULL,
-  address TEXT NOT NULL,
-  attempts INTEGER NOT NULL,
-  PRIMARY KEY(minute, address)) WITHOUT ROWID;
-UPDATE schema_version SET version = 2;
-)sql";
+)sql", kPlayersIndexes, kScoreBucketsTable, kFillScoreBuckets, kRateLimitsTable, R"sql(UPDATE schema_version SET version = 2;
+)sql");
 
 std::string Message(sqlite3* db, const std::string& what) {
   return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
@@ -606,9 +566,9 @@ class SqliteStore final : public Store {
           throw StoreError("The file \"" + path_ + "\" is an SQLite database of something else than the ranking.");
         throw StoreError("The ranking database \"" + path_ + "\" has no schema version.");
       }
-      c.Exec(kSchemaV2);
+      c.Exec(kSchemaV2.data());
     } else if (version == 1) {
-      c.Exec(kMigrateV1ToV2);
+      c.Exec(kMigrateV1ToV2.data());
     } else if (version > kSchemaVersion) {
       throw StoreError("The ranking database \"" + path_ + "\" has schema version " + std::to_string(version) +
                        ", newer than this server knows (" + std::to_string(kSchemaVersion) +

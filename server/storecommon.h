@@ -1,10 +1,13 @@
-// What both storage back ends (sqlitestore.cpp, pgstore.cpp) read and write
-// in the same way: the columns of a ranking row and of a kept submission,
-// each as the list of column names the SQL text uses and the fields of the
-// entry that the columns hold, side by side. A new column is added here
-// once; each back end adds it to its schema only. Internal to the back ends.
+// What both storage back ends (sqlitestore.cpp, pgstore.cpp) do in the same
+// way: the columns of a ranking row and of a kept submission, each as the
+// list of column names the SQL text uses and the fields of the entry that
+// the columns hold, side by side (a new column is added here once; each back
+// end adds it to its schema only), and the pieces of schema text they share.
+// Internal to the back ends.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "standing.h"
@@ -76,5 +79,28 @@ HistoryEntry ReadHistoryEntry(const ResultRow& row, const std::string& nickname)
   s.rankName = RankName(static_cast<int>(s.rank) - 1);
   return e;
 }
+
+// Constant strings (literals, constexpr char arrays) joined into one
+// constant with its terminating NUL: schema text built from shared pieces.
+template <std::size_t... N>
+consteval std::array<char, (N + ...) - sizeof...(N) + 1> JoinSql(const char (&... parts)[N]) {
+  std::array<char, (N + ...) - sizeof...(N) + 1> out{};
+  std::size_t at = 0;
+  const auto append = [&](const char* part, std::size_t size) {
+    for (std::size_t i = 0; i + 1 < size; ++i) out[at++] = part[i];
+  };
+  (append(parts, N), ...);
+  return out;
+}
+
+// Fills score_buckets from players (migrating from schema version 1): one
+// statement per level of kBucketLevels.
+inline constexpr char kFillScoreBuckets[] = R"sql(INSERT INTO score_buckets(level, bucket, players) SELECT 0, best_score, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 6, best_score >> 6, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 12, best_score >> 12, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 18, best_score >> 18, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 24, best_score >> 24, COUNT(*) FROM players GROUP BY 2;
+INSERT INTO score_buckets(level, bucket, players) SELECT 30, best_score >> 30, COUNT(*) FROM players GROUP BY 2;
+)sql";
 
 }  // namespace tarnwick::server
