@@ -711,13 +711,8 @@ class PgStore final : public Store {
       c.Exec(kSchemaV2.data());
     } else if (version == 1) {
       c.Exec(kMigrateV1ToV2.data());
-    } else if (version > kSchemaVersion) {
-      throw StoreError("The ranking database (PostgreSQL) has schema version " + std::to_string(version) +
-                       ", newer than this server knows (" + std::to_string(kSchemaVersion) +
-                       "): run a newer tarnwick-server.");
     } else if (version != kSchemaVersion) {
-      throw StoreError("The ranking database (PostgreSQL) has an unknown schema version " + std::to_string(version) +
-                       ".");
+      throw SchemaVersionError("The ranking database (PostgreSQL)", version);
     }
     c.Exec(kFunctions);
     t.Commit();

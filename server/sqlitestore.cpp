@@ -569,13 +569,8 @@ class SqliteStore final : public Store {
       c.Exec(kSchemaV2.data());
     } else if (version == 1) {
       c.Exec(kMigrateV1ToV2.data());
-    } else if (version > kSchemaVersion) {
-      throw StoreError("The ranking database \"" + path_ + "\" has schema version " + std::to_string(version) +
-                       ", newer than this server knows (" + std::to_string(kSchemaVersion) +
-                       "): run a newer tarnwick-server.");
     } else if (version != kSchemaVersion) {
-      throw StoreError("The ranking database \"" + path_ + "\" has an unknown schema version " +
-                       std::to_string(version) + ".");
+      throw SchemaVersionError("The ranking database \"" + path_ + "\"", version);
     }
     t.Commit();
   }

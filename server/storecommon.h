@@ -80,6 +80,17 @@ HistoryEntry ReadHistoryEntry(const ResultRow& row, const std::string& nickname)
   return e;
 }
 
+// The error for a database of schema `version` that this server does not
+// open: newer than kSchemaVersion, or unknown. `database` names the database
+// for the operator, as the start of the message.
+inline StoreError SchemaVersionError(const std::string& database, int version) {
+  if (version > kSchemaVersion)
+    return StoreError(database + " has schema version " + std::to_string(version) +
+                      ", newer than this server knows (" + std::to_string(kSchemaVersion) +
+                      "): run a newer tarnwick-server.");
+  return StoreError(database + " has an unknown schema version " + std::to_string(version) + ".");
+}
+
 // Constant strings (literals, constexpr char arrays) joined into one
 // constant with its terminating NUL: schema text built from shared pieces.
 template <std::size_t... N>
