@@ -1,9 +1,11 @@
 // What both storage back ends (sqlitestore.cpp, pgstore.cpp) do in the same
 // way: the columns of a ranking row and of a kept submission, each as the
 // list of column names the SQL text uses and the fields of the entry that
-// the columns hold, side by side (a new column is added here once; each back
-// end adds it to its schema only), and the pieces of schema text they share.
-// Internal to the back ends.
+// the columns hold, side by side, and the pieces of schema text they share.
+// A new column is added here once; beyond that each back end changes only
+// its schema (for PostgreSQL with the functions that write the tables) and
+// the numbered parameters of the statement that stores it. Internal to the
+// back ends.
 #pragma once
 
 #include <array>
