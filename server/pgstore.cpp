@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "standing.h"
+#include "storecommon.h"
 
 namespace tarnwick::server {
 
@@ -52,7 +52,16 @@ CREATE TABLE rate_limits(
 
 namespace {
 
-const char* const kSchemaV2 = R"sql(
+// The score buckets of version 2, created by a new database and by the
+// migration from version 1.
+constexpr char kScoreBucketsTable[] = R"sql(CREATE TABLE score_buckets(
+  level INTEGER NOT NULL,
+  bucket BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY(level, bucket));
+)sql";
+
+constexpr auto kSchemaV2 = JoinSql(R"sql(
 CREATE TABLE schema_version(version INTEGER NOT NULL);
 INSERT INTO schema_version(version) VALUES(2);
 CREATE TABLE players(
@@ -90,21 +99,16 @@ CREATE TABLE submissions(
   day BIGINT NOT NULL,
   beat BIGINT NOT NULL);
 CREATE INDEX submissions_player ON submissions(player_id, id);
-CREATE TABLE score_buckets(
-  level INTEGER NOT NULL,
-  bucket BIGINT NOT NULL,
-  players BIGINT NOT NULL,
-  PRIMARY KEY(level, bucket));
-CREATE TABLE rate_limits(
+)sql", kScoreBucketsTable, R"sql(CREATE TABLE rate_limits(
   address TEXT NOT NULL,
   minute BIGINT NOT NULL,
   attempts BIGINT NOT NULL,
   PRIMARY KEY(address, minute));
 CREATE INDEX rate_limits_minute ON rate_limits(minute);
-)sql";
+)sql");
 
 // Version 1 to 2, inside the opening transaction.
-const char* const kMigrateV1ToV2 = R"sql(
+constexpr auto kMigrateV1ToV2 = JoinSql(R"sql(
 ALTER TABLE players ADD COLUMN nickname_fold TEXT COLLATE "C" NOT NULL DEFAULT '';
 ALTER TABLE players ADD COLUMN best_rank BIGINT NOT NULL DEFAULT 1;
 ALTER TABLE players ADD COLUMN best_total_trades BIGINT NOT NULL DEFAULT 0;
@@ -126,20 +130,9 @@ UPDATE players SET
   best_efficiency = COALESCE((SELECT s.efficiency FROM submissions s WHERE s.player_id = players.id
                           AND s.score = players.best_score ORDER BY s.id LIMIT 1), 0);
 CREATE INDEX players_fold ON players(nickname_fold, nickname);
-CREATE TABLE score_buckets(
-  level INTEGER NOT NULL,
-  bucket BIGINT NOT NULL,
-  players BIGINT NOT NULL,
-  PRIMARY KEY(level, bucket));
-INSERT INTO score_buckets(level, bucket, players) SELECT 0, best_score, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 6, best_score >> 6, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 12, best_score >> 12, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 18, best_score >> 18, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 24, best_score >> 24, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 30, best_score >> 30, COUNT(*) FROM players GROUP BY 2;
-CREATE INDEX rate_limits_minute ON rate_limits(minute);
+)sql", kScoreBucketsTable, kFillScoreBuckets, R"sql(CREATE INDEX rate_limits_minute ON rate_limits(minute);
 UPDATE schema_version SET version = 2;
-)sql";
+)sql");
 
 // The functions of schema version 2. Every server that opens the database
 // replaces them (under the opening lock), so they always match the tables.
@@ -398,6 +391,19 @@ class Result {
     return v ? std::strtoll(v, nullptr, 10) : 0;
   }
 
+  // Row `row` as the shared readers of storecommon.h take it.
+  class Row {
+   public:
+    Row(const Result& r, int row) : r_(r), row_(row) {}
+    std::string Text(int column) const { return r_.Text(row_, column); }
+    long long Int(int column) const { return r_.Int(row_, column); }
+
+   private:
+    const Result& r_;
+    int row_;
+  };
+  Row At(int row) const { return Row(*this, row); }
+
  private:
   PGresult* r_;
 };
@@ -484,20 +490,9 @@ class Connection {
 
 using Transaction = tarnwick::server::Transaction<Connection>;
 
+// A value as a text parameter.
 std::string N(long long v) { return std::to_string(v); }
-
-RankingRow ReadRow(const Result& r, int row, int first) {
-  RankingRow out;
-  out.nickname = r.Text(row, first + 0);
-  out.score = r.Int(row, first + 1);
-  out.rank = r.Int(row, first + 2);
-  out.totalTrades = r.Int(row, first + 3);
-  out.efficiency = r.Int(row, first + 4);
-  out.bestTime = r.Int(row, first + 5);
-  out.lastTime = r.Int(row, first + 6);
-  out.submissions = r.Int(row, first + 7);
-  return out;
-}
+const std::string& N(const std::string& v) { return v; }
 
 class PgStore final : public Store {
  public:
@@ -531,12 +526,8 @@ class PgStore final : public Store {
       result.status = SubmitStatus::RateLimited;
       return result;
     }
-    const std::vector<std::string> values = {
-        s.nickname,      FoldNickname(s.nickname), keyHash,           N(nowMs),
-        s.version,       N(s.score),               N(s.rank),         N(s.totalTrades),
-        N(s.itemsSold),  N(s.tradesWithProfit),    N(s.tradesWithLoss), N(s.incidents),
-        N(s.incidentsSolved), N(s.loadCount),      N(s.efficiency),   N(s.cash),
-        N(s.bankBalance), N(s.debt),               N(s.day),          N(s.beat)};
+    std::vector<std::string> values = {s.nickname, FoldNickname(s.nickname), keyHash, N(nowMs)};
+    ForEachSubmissionField(s, [&](const auto& field) { values.push_back(N(field)); });
     return Retrying([&](Connection& c) {
       const Result r = c.Query(
           "submit",
@@ -564,7 +555,7 @@ class PgStore final : public Store {
     Lease c(*this);
     const Result r = c->Query("top", "SELECT * FROM tarnwick_top($1, $2)", {N(offset), N(limit)});
     for (int i = 0; i < r.Rows(); ++i) {
-      rows.push_back(ReadRow(r, i, 0));
+      rows.push_back(ReadRankingRow(r.At(i), 0));
       rows.back().position = offset + i + 1;
     }
     return rows;
@@ -581,18 +572,18 @@ class PgStore final : public Store {
     const Result r =
         upper.empty()
             ? c->Query("search_open",
-                       "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, "
-                       "last_time, submissions, tarnwick_position(best_score, best_time, nickname) FROM players "
+                       "SELECT " TARNWICK_RANKING_COLUMNS
+                       ", tarnwick_position(best_score, best_time, nickname) FROM players "
                        "WHERE nickname_fold >= $1 ORDER BY nickname_fold, nickname LIMIT $2 OFFSET $3",
                        {fold, N(limit), N(offset)})
             : c->Query("search",
-                       "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, "
-                       "last_time, submissions, tarnwick_position(best_score, best_time, nickname) FROM players "
+                       "SELECT " TARNWICK_RANKING_COLUMNS
+                       ", tarnwick_position(best_score, best_time, nickname) FROM players "
                        "WHERE nickname_fold >= $1 AND nickname_fold < $2 ORDER BY nickname_fold, nickname "
                        "LIMIT $3 OFFSET $4",
                        {fold, upper, N(limit), N(offset)});
     for (int i = 0; i < r.Rows(); ++i) {
-      rows.push_back(ReadRow(r, i, 0));
+      rows.push_back(ReadRankingRow(r.At(i), 0));
       rows.back().position = r.Int(i, 8);
     }
     return rows;
@@ -607,51 +598,24 @@ class PgStore final : public Store {
     PlayerPage page;
     long long id = 0;
     {
-      const Result r = c->Query(
-          "player",
-          "SELECT id, nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
-          "submissions, tarnwick_position(best_score, best_time, nickname) FROM players WHERE nickname = $1",
-          {nickname});
+      const Result r = c->Query("player",
+                                "SELECT id, " TARNWICK_RANKING_COLUMNS
+                                ", tarnwick_position(best_score, best_time, nickname) FROM players WHERE nickname = $1",
+                                {nickname});
       if (r.Rows() == 0) {
         t.Commit();
         return std::nullopt;
       }
       id = r.Int(0, 0);
-      page.row = ReadRow(r, 0, 1);
+      page.row = ReadRankingRow(r.At(0), 1);
       page.row.position = r.Int(0, 9);
     }
     if (historyLimit > 0) {
-      const Result r = c->Query(
-          "history",
-          "SELECT time, version, score, rank, total_trades, items_sold, trades_with_profit, trades_with_loss, "
-          "incidents, incidents_solved, load_count, efficiency, cash, bank_balance, debt, day, beat "
-          "FROM submissions WHERE player_id = $1 ORDER BY id DESC LIMIT $2",
-          {N(id), N(historyLimit)});
-      for (int i = 0; i < r.Rows(); ++i) {
-        HistoryEntry e;
-        e.time = r.Int(i, 0);
-        protocol::Submission& s = e.submission;
-        s.nickname = page.row.nickname;
-        s.key.clear();
-        s.version = r.Text(i, 1);
-        s.score = r.Int(i, 2);
-        s.rank = r.Int(i, 3);
-        s.rankName = RankName(static_cast<int>(s.rank) - 1);
-        s.totalTrades = r.Int(i, 4);
-        s.itemsSold = r.Int(i, 5);
-        s.tradesWithProfit = r.Int(i, 6);
-        s.tradesWithLoss = r.Int(i, 7);
-        s.incidents = r.Int(i, 8);
-        s.incidentsSolved = r.Int(i, 9);
-        s.loadCount = r.Int(i, 10);
-        s.efficiency = r.Int(i, 11);
-        s.cash = r.Int(i, 12);
-        s.bankBalance = r.Int(i, 13);
-        s.debt = r.Int(i, 14);
-        s.day = r.Int(i, 15);
-        s.beat = r.Int(i, 16);
-        page.history.push_back(std::move(e));
-      }
+      const Result r = c->Query("history",
+                                "SELECT time, " TARNWICK_SUBMISSION_COLUMNS
+                                " FROM submissions WHERE player_id = $1 ORDER BY id DESC LIMIT $2",
+                                {N(id), N(historyLimit)});
+      for (int i = 0; i < r.Rows(); ++i) page.history.push_back(ReadHistoryEntry(r.At(i), page.row.nickname));
     }
     t.Commit();
     return page;
@@ -744,16 +708,11 @@ class PgStore final : public Store {
       }
     }
     if (version == 0) {
-      c.Exec(kSchemaV2);
+      c.Exec(kSchemaV2.data());
     } else if (version == 1) {
-      c.Exec(kMigrateV1ToV2);
-    } else if (version > kSchemaVersion) {
-      throw StoreError("The ranking database (PostgreSQL) has schema version " + std::to_string(version) +
-                       ", newer than this server knows (" + std::to_string(kSchemaVersion) +
-                       "): run a newer tarnwick-server.");
+      c.Exec(kMigrateV1ToV2.data());
     } else if (version != kSchemaVersion) {
-      throw StoreError("The ranking database (PostgreSQL) has an unknown schema version " + std::to_string(version) +
-                       ".");
+      throw SchemaVersionError("The ranking database (PostgreSQL)", version);
     }
     c.Exec(kFunctions);
     t.Commit();

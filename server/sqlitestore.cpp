@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "standing.h"
+#include "storecommon.h"
 
 namespace tarnwick::server {
 
@@ -49,10 +49,11 @@ CREATE TABLE rate_limits(
 
 namespace {
 
-const char* const kSchemaV2 = R"sql(
-CREATE TABLE schema_version(version INTEGER NOT NULL);
-INSERT INTO schema_version(version) VALUES(2);
-CREATE TABLE players(
+// The pieces of the version 2 tables that a new database and the migration
+// from version 1 both create (the migration builds players and submissions
+// under new names first): the columns after "CREATE TABLE players(" and
+// after the first column of submissions, and whole statements.
+constexpr char kPlayersColumns[] = R"sql(
   id INTEGER PRIMARY KEY,
   nickname TEXT NOT NULL,
   nickname_fold TEXT NOT NULL,
@@ -64,11 +65,11 @@ CREATE TABLE players(
   best_efficiency INTEGER NOT NULL,
   last_time INTEGER NOT NULL,
   submissions INTEGER NOT NULL);
-CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
+)sql";
+constexpr char kPlayersIndexes[] = R"sql(CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
 CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
-CREATE TABLE submissions(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  seq INTEGER NOT NULL,
+)sql";
+constexpr char kSubmissionsColumns[] = R"sql(  seq INTEGER NOT NULL,
   time INTEGER NOT NULL,
   version TEXT NOT NULL,
   score INTEGER NOT NULL,
@@ -87,36 +88,32 @@ CREATE TABLE submissions(
   day INTEGER NOT NULL,
   beat INTEGER NOT NULL,
   PRIMARY KEY(player_id, seq)) WITHOUT ROWID;
-CREATE TABLE score_buckets(
+)sql";
+constexpr char kScoreBucketsTable[] = R"sql(CREATE TABLE score_buckets(
   level INTEGER NOT NULL,
   bucket INTEGER NOT NULL,
   players INTEGER NOT NULL,
   PRIMARY KEY(level, bucket)) WITHOUT ROWID;
-CREATE TABLE rate_limits(
+)sql";
+constexpr char kRateLimitsTable[] = R"sql(CREATE TABLE rate_limits(
   minute INTEGER NOT NULL,
   address TEXT NOT NULL,
   attempts INTEGER NOT NULL,
   PRIMARY KEY(minute, address)) WITHOUT ROWID;
 )sql";
 
-// Version 1 to 2, inside the opening transaction.
+constexpr auto kSchemaV2 = JoinSql(R"sql(
+CREATE TABLE schema_version(version INTEGER NOT NULL);
+INSERT INTO schema_version(version) VALUES(2);
+CREATE TABLE players()sql", kPlayersColumns, kPlayersIndexes, R"sql(CREATE TABLE submissions(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+)sql", kSubmissionsColumns, kScoreBucketsTable, kRateLimitsTable);
+
 // Version 1 to 2, inside the opening transaction: the tables are rebuilt
 // in the new layout (players found by folded and exact nickname in one
 // index, submissions clustered by player, rate rows by minute).
-const char* const kMigrateV1ToV2 = R"sql(
-CREATE TABLE players_new(
-  id INTEGER PRIMARY KEY,
-  nickname TEXT NOT NULL,
-  nickname_fold TEXT NOT NULL,
-  key_hash TEXT NOT NULL,
-  best_score INTEGER NOT NULL,
-  best_time INTEGER NOT NULL,
-  best_rank INTEGER NOT NULL,
-  best_total_trades INTEGER NOT NULL,
-  best_efficiency INTEGER NOT NULL,
-  last_time INTEGER NOT NULL,
-  submissions INTEGER NOT NULL);
-INSERT INTO players_new(id, nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
+constexpr auto kMigrateV1ToV2 = JoinSql(R"sql(
+CREATE TABLE players_new()sql", kPlayersColumns, R"sql(INSERT INTO players_new(id, nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
                         best_total_trades, best_efficiency, last_time, submissions)
 SELECT p.id, p.nickname, lower(p.nickname), p.key_hash, p.best_score, p.best_time,
   COALESCE((SELECT s.rank FROM submissions s WHERE s.player_id = p.id AND s.score = p.best_score
@@ -130,26 +127,7 @@ SELECT p.id, p.nickname, lower(p.nickname), p.key_hash, p.best_score, p.best_tim
 FROM players p;
 CREATE TABLE submissions_new(
   player_id INTEGER NOT NULL REFERENCES players_new(id),
-  seq INTEGER NOT NULL,
-  time INTEGER NOT NULL,
-  version TEXT NOT NULL,
-  score INTEGER NOT NULL,
-  rank INTEGER NOT NULL,
-  total_trades INTEGER NOT NULL,
-  items_sold INTEGER NOT NULL,
-  trades_with_profit INTEGER NOT NULL,
-  trades_with_loss INTEGER NOT NULL,
-  incidents INTEGER NOT NULL,
-  incidents_solved INTEGER NOT NULL,
-  load_count INTEGER NOT NULL,
-  efficiency INTEGER NOT NULL,
-  cash INTEGER NOT NULL,
-  bank_balance INTEGER NOT NULL,
-  debt INTEGER NOT NULL,
-  day INTEGER NOT NULL,
-  beat INTEGER NOT NULL,
-  PRIMARY KEY(player_id, seq)) WITHOUT ROWID;
-INSERT INTO submissions_new
+)sql", kSubmissionsColumns, R"sql(INSERT INTO submissions_new
 SELECT player_id, ROW_NUMBER() OVER (PARTITION BY player_id ORDER BY id), time, '1.0.03', score, rank,
   total_trades, items_sold, trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count,
   efficiency, 0, 0, 0, 0, 0
@@ -159,29 +137,8 @@ DROP TABLE players;
 DROP TABLE rate_limits;
 ALTER TABLE players_new RENAME TO players;
 ALTER TABLE submissions_new RENAME TO submissions;
-CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
-CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
-CREATE TABLE score_buckets(
-  level INTEGER NOT NULL,
-  bucket INTEGER NOT NULL,
-  players INTEGER NOT NULL,
-  PRIMARY KEY(level, bucket)) WITHOUT ROWID;
-INSERT INTO score_buckets(level, bucket, players) SELECT 0, best_score, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 6, best_score >> 6, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 12, best_score >> 12, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 18, best_score >> 18, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 24, best_score >> 24, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 30, best_score >> 30, COUNT(*) FROM players GROUP BY 2;
-CREATE TABLE rate_limits(
-  minute INTEGER NOT NULL,
-  address TEXT NOT NULL,
-  attempts INTEGER NOT NULL,
-  PRIMARY KEY(minute, address)) WITHOUT ROWID;
-UPDATE schema_version SET version = 2;
-)sql";
-
-constexpr const char* kRowColumns =
-    "nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, submissions";
+)sql", kPlayersIndexes, kScoreBucketsTable, kFillScoreBuckets, kRateLimitsTable, R"sql(UPDATE schema_version SET version = 2;
+)sql");
 
 std::string Message(sqlite3* db, const std::string& what) {
   return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
@@ -300,17 +257,12 @@ class Connection {
 
 using Transaction = tarnwick::server::Transaction<Connection>;
 
-RankingRow ReadRow(const Statement& st, int first) {
-  RankingRow r;
-  r.nickname = st.Text(first + 0);
-  r.score = st.Int(first + 1);
-  r.rank = st.Int(first + 2);
-  r.totalTrades = st.Int(first + 3);
-  r.efficiency = st.Int(first + 4);
-  r.bestTime = st.Int(first + 5);
-  r.lastTime = st.Int(first + 6);
-  r.submissions = st.Int(first + 7);
-  return r;
+// Binds a player's best figures, those of submission `s` reached at
+// `nowMs`, to the parameters first .. first + 4: score, time, rank, total
+// trades, efficiency.
+void BindBest(Statement& st, int first, const protocol::Submission& s, long long nowMs) {
+  st.Bind(first, s.score).Bind(first + 1, nowMs).Bind(first + 2, s.rank).Bind(first + 3, s.totalTrades);
+  st.Bind(first + 4, s.efficiency);
 }
 
 class SqliteStore final : public Store {
@@ -367,14 +319,13 @@ class SqliteStore final : public Store {
     // order index from there: the cost does not grow with the offset.
     const auto [score, skip] = SeekPosition(*c, offset);
     if (score < 0) return rows;
-    auto st = c->Prepare(
-        "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
-        "submissions FROM players WHERE best_score <= ?1 ORDER BY best_score DESC, best_time, nickname "
-        "LIMIT ?2 OFFSET ?3");
+    auto st = c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
+                         " FROM players WHERE best_score <= ?1 ORDER BY best_score DESC, best_time, nickname "
+                         "LIMIT ?2 OFFSET ?3");
     st.Bind(1, score).Bind(2, limit).Bind(3, skip);
     long long position = offset;
     while (st.Step()) {
-      rows.push_back(ReadRow(st, 0));
+      rows.push_back(ReadRankingRow(st, 0));
       rows.back().position = ++position;
     }
     return rows;
@@ -390,17 +341,15 @@ class SqliteStore final : public Store {
     // Two statements, so that the index range has both ends whenever there
     // is an upper bound (an OR in the condition would walk to the end of
     // the index when fewer than `limit` players match).
-    auto st = upper.empty() ? c->Prepare(
-                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
-                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
-                                  "ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3")
-                            : c->Prepare(
-                                  "SELECT nickname, best_score, best_rank, best_total_trades, best_efficiency, "
-                                  "best_time, last_time, submissions FROM players WHERE nickname_fold >= ?1 "
-                                  "AND nickname_fold < ?4 ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3");
+    auto st = upper.empty() ? c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
+                                         " FROM players WHERE nickname_fold >= ?1 "
+                                         "ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3")
+                            : c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
+                                         " FROM players WHERE nickname_fold >= ?1 "
+                                         "AND nickname_fold < ?4 ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3");
     st.Bind(1, fold).Bind(2, limit).Bind(3, offset);
     if (!upper.empty()) st.Bind(4, upper);
-    while (st.Step()) rows.push_back(ReadRow(st, 0));
+    while (st.Step()) rows.push_back(ReadRankingRow(st, 0));
     for (RankingRow& r : rows) r.position = Position(*c, r.score, r.bestTime, r.nickname);
     return rows;
   }
@@ -411,46 +360,19 @@ class SqliteStore final : public Store {
     PlayerPage page;
     long long id = 0;
     {
-      auto st = c->Prepare(
-          "SELECT id, nickname, best_score, best_rank, best_total_trades, best_efficiency, best_time, last_time, "
-          "submissions FROM players WHERE nickname_fold = ?1 AND nickname = ?2");
+      auto st = c->Prepare("SELECT id, " TARNWICK_RANKING_COLUMNS
+                           " FROM players WHERE nickname_fold = ?1 AND nickname = ?2");
       st.Bind(1, FoldNickname(nickname)).Bind(2, nickname);
       if (!st.Step()) return std::nullopt;
       id = st.Int(0);
-      page.row = ReadRow(st, 1);
+      page.row = ReadRankingRow(st, 1);
     }
     page.row.position = Position(*c, page.row.score, page.row.bestTime, page.row.nickname);
     if (historyLimit > 0) {
-      auto st = c->Prepare(
-          "SELECT time, version, score, rank, total_trades, items_sold, trades_with_profit, trades_with_loss, "
-          "incidents, incidents_solved, load_count, efficiency, cash, bank_balance, debt, day, beat "
-          "FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
+      auto st = c->Prepare("SELECT time, " TARNWICK_SUBMISSION_COLUMNS
+                           " FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
       st.Bind(1, id).Bind(2, historyLimit);
-      while (st.Step()) {
-        HistoryEntry e;
-        e.time = st.Int(0);
-        protocol::Submission& s = e.submission;
-        s.nickname = page.row.nickname;
-        s.key.clear();
-        s.version = st.Text(1);
-        s.score = st.Int(2);
-        s.rank = st.Int(3);
-        s.rankName = RankName(static_cast<int>(s.rank) - 1);
-        s.totalTrades = st.Int(4);
-        s.itemsSold = st.Int(5);
-        s.tradesWithProfit = st.Int(6);
-        s.tradesWithLoss = st.Int(7);
-        s.incidents = st.Int(8);
-        s.incidentsSolved = st.Int(9);
-        s.loadCount = st.Int(10);
-        s.efficiency = st.Int(11);
-        s.cash = st.Int(12);
-        s.bankBalance = st.Int(13);
-        s.debt = st.Int(14);
-        s.day = st.Int(15);
-        s.beat = st.Int(16);
-        page.history.push_back(std::move(e));
-      }
+      while (st.Step()) page.history.push_back(ReadHistoryEntry(st, page.row.nickname));
     }
     return page;
   }
@@ -584,8 +506,8 @@ class SqliteStore final : public Store {
           "INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank, "
           "best_total_trades, best_efficiency, last_time, submissions) "
           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?5, 1) RETURNING id");
-      st.Bind(1, s.nickname).Bind(2, FoldNickname(s.nickname)).Bind(3, keyHash).Bind(4, s.score).Bind(5, nowMs);
-      st.Bind(6, s.rank).Bind(7, s.totalTrades).Bind(8, s.efficiency);
+      st.Bind(1, s.nickname).Bind(2, FoldNickname(s.nickname)).Bind(3, keyHash);
+      BindBest(st, 4, s, nowMs);
       if (!st.Step()) throw StoreError("The ranking database did not create the player.");
       playerId = st.Int(0);
       st.Run();
@@ -596,8 +518,8 @@ class SqliteStore final : public Store {
       auto st = c.Prepare(
           "UPDATE players SET best_score = ?2, best_time = ?3, best_rank = ?4, best_total_trades = ?5, "
           "best_efficiency = ?6, last_time = ?3, submissions = submissions + 1 WHERE id = ?1");
-      st.Bind(1, playerId).Bind(2, s.score).Bind(3, nowMs).Bind(4, s.rank).Bind(5, s.totalTrades);
-      st.Bind(6, s.efficiency);
+      st.Bind(1, playerId);
+      BindBest(st, 2, s, nowMs);
       st.Run();
       MoveBuckets(c, bestScore, s.score);
       bestScore = s.score;
@@ -608,15 +530,13 @@ class SqliteStore final : public Store {
       st.Run();
     }
     {
-      auto st = c.Prepare(
-          "INSERT INTO submissions(player_id, time, version, score, rank, total_trades, items_sold, "
-          "trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count, efficiency, cash, "
-          "bank_balance, debt, day, beat, seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-          "?15, ?16, ?17, ?18, ?19)");
-      st.Bind(1, playerId).Bind(2, nowMs).Bind(3, s.version).Bind(4, s.score).Bind(5, s.rank);
-      st.Bind(6, s.totalTrades).Bind(7, s.itemsSold).Bind(8, s.tradesWithProfit).Bind(9, s.tradesWithLoss);
-      st.Bind(10, s.incidents).Bind(11, s.incidentsSolved).Bind(12, s.loadCount).Bind(13, s.efficiency);
-      st.Bind(14, s.cash).Bind(15, s.bankBalance).Bind(16, s.debt).Bind(17, s.day).Bind(18, s.beat).Bind(19, seq);
+      auto st = c.Prepare("INSERT INTO submissions(player_id, time, " TARNWICK_SUBMISSION_COLUMNS
+                          ", seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                          "?15, ?16, ?17, ?18, ?19)");
+      st.Bind(1, playerId).Bind(2, nowMs);
+      int parameter = 3;
+      ForEachSubmissionField(s, [&](const auto& field) { st.Bind(parameter++, field); });
+      st.Bind(parameter, seq);
       st.Run();
     }
     result.position = Position(c, bestScore, bestTime, s.nickname);
@@ -646,16 +566,11 @@ class SqliteStore final : public Store {
           throw StoreError("The file \"" + path_ + "\" is an SQLite database of something else than the ranking.");
         throw StoreError("The ranking database \"" + path_ + "\" has no schema version.");
       }
-      c.Exec(kSchemaV2);
+      c.Exec(kSchemaV2.data());
     } else if (version == 1) {
-      c.Exec(kMigrateV1ToV2);
-    } else if (version > kSchemaVersion) {
-      throw StoreError("The ranking database \"" + path_ + "\" has schema version " + std::to_string(version) +
-                       ", newer than this server knows (" + std::to_string(kSchemaVersion) +
-                       "): run a newer tarnwick-server.");
+      c.Exec(kMigrateV1ToV2.data());
     } else if (version != kSchemaVersion) {
-      throw StoreError("The ranking database \"" + path_ + "\" has an unknown schema version " +
-                       std::to_string(version) + ".");
+      throw SchemaVersionError("The ranking database \"" + path_ + "\"", version);
     }
     t.Commit();
   }
