@@ -83,4 +83,16 @@ TEST(ManualTitlePagesTest, LeadToChaptersTheManualHas) {
   EXPECT_GE(pages, 1) << "the German title page is missing";
 }
 
+// Every page of the manual takes its look from the one stylesheet beside it.
+TEST(ManualTitlePagesTest, EveryPageUsesTheSharedStylesheet) {
+  const std::filesystem::path folder = std::filesystem::path(TARNWICK_SOURCE_DIR) / "manual";
+  ASSERT_TRUE(std::filesystem::is_regular_file(folder / "manual.css"));
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".html") continue;
+    const std::string page = testing_support::ReadBytes(entry.path());
+    EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"manual.css\">"), std::string::npos) << entry.path();
+    EXPECT_EQ(page.find("<style>"), std::string::npos) << entry.path() << " has a style of its own";
+  }
+}
+
 }  // namespace

@@ -70,6 +70,7 @@ expected=(
   usr/share/games/tarnwick/tk-audio/game-playlist.txt
   usr/share/games/tarnwick/manual/manual.html
   usr/share/games/tarnwick/manual/manual_de.html
+  usr/share/games/tarnwick/manual/manual.css
   usr/share/games/tarnwick/translations/tarnwick_de.qm
   usr/share/applications/tarnwick.desktop
   usr/share/metainfo/$appstream_id.metainfo.xml
