@@ -1,5 +1,6 @@
 #include "csv.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -76,27 +77,48 @@ void Reader::SkipRestOfLine() {
   }
 }
 
+namespace {
+
+// Bytes that end a field that is not quoted, or make it bad.
+constexpr auto kUnquotedStop = [] {
+  std::array<bool, 256> stop{};
+  for (const unsigned char c : {',', '\n', '\r', '"', '\0'}) stop[c] = true;
+  return stop;
+}();
+
+}  // namespace
+
 Reader::Status Reader::Next(std::vector<std::string>& fields, std::string& error) {
-  fields.clear();
-  if (pos_ >= text_.size()) return Status::End;
+  if (pos_ >= text_.size()) {
+    fields.clear();
+    return Status::End;
+  }
   recordLine_ = line_;
 
+  // The strings of the last record are reused: most records have as many
+  // fields as the one before, so reading them allocates nothing.
+  std::size_t count = 0;
+  auto done = [&](Status status) {
+    fields.resize(count);
+    return status;
+  };
   auto bad = [&](const char* why) {
     error = why;
     SkipRestOfLine();
-    return Status::Bad;
+    return done(Status::Bad);
   };
 
-  std::string field;
   for (;;) {
+    if (count >= limits_.maxFields) return bad("too many fields");
+    if (count == fields.size()) fields.emplace_back();
+    std::string& field = fields[count++];
     field.clear();
-    if (fields.size() >= limits_.maxFields) return bad("too many fields");
     if (pos_ < text_.size() && text_[pos_] == '"') {
       ++pos_;
       for (;;) {
         if (pos_ >= text_.size()) {
           error = "a quoted field is not closed (the file is cut short)";
-          return Status::Bad;
+          return done(Status::Bad);
         }
         const char c = text_[pos_++];
         if (c == '"') {
@@ -114,21 +136,25 @@ Reader::Status Reader::Next(std::vector<std::string>& fields, std::string& error
         field.push_back(c);
       }
     } else {
-      while (pos_ < text_.size()) {
-        const char c = text_[pos_];
-        if (c == ',' || c == '\n' || c == '\r') break;
-        if (c == '"') return bad("a double quote inside a field that is not quoted");
-        if (c == '\0') return bad("a field holds a zero byte");
-        if (field.size() >= limits_.maxFieldBytes) return bad("a field is too long");
-        field.push_back(c);
-        ++pos_;
+      // The run of ordinary bytes is taken whole; what stopped it decides.
+      const std::size_t begin = pos_;
+      std::size_t end = begin;
+      while (end < text_.size() && !kUnquotedStop[static_cast<unsigned char>(text_[end])]) ++end;
+      if (end - begin > limits_.maxFieldBytes) {
+        pos_ = begin + limits_.maxFieldBytes;
+        return bad("a field is too long");
+      }
+      field.assign(text_.data() + begin, end - begin);
+      pos_ = end;
+      if (pos_ < text_.size()) {
+        if (text_[pos_] == '"') return bad("a double quote inside a field that is not quoted");
+        if (text_[pos_] == '\0') return bad("a field holds a zero byte");
       }
     }
-    fields.push_back(field);
 
     if (pos_ >= text_.size()) {
       error = "the last line has no line break (the file is cut short)";
-      return Status::Bad;
+      return done(Status::Bad);
     }
     const char c = text_[pos_];
     if (c == ',') {
@@ -139,19 +165,19 @@ Reader::Status Reader::Next(std::vector<std::string>& fields, std::string& error
       if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
         pos_ += 2;
         ++line_;
-        return Status::Record;
+        return done(Status::Record);
       }
       if (pos_ + 1 >= text_.size()) {
         ++pos_;
         error = "the last line has no line break (the file is cut short)";
-        return Status::Bad;
+        return done(Status::Bad);
       }
       return bad("a carriage return inside a field that is not quoted");
     }
     if (c == '\n') {
       ++pos_;
       ++line_;
-      return Status::Record;
+      return done(Status::Record);
     }
     return bad("text after the closing double quote of a field");
   }

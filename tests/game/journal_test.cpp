@@ -782,6 +782,12 @@ TEST(JournalCsv, DamagedLinesAreSkippedAndTheFirstProblemIsReported) {
   EXPECT_FALSE(p.ParseCsv(h + "1," + std::string(128, 'x') + ",Rope,5\n2,Docks,Rope,5\n", problem));
   EXPECT_EQ(problem, "line 2: a field is too long");
   EXPECT_EQ(p.SampleCount(), 1u);
+  // 127 bytes still fit, quoted or not, and a long line leaves the next one whole.
+  EXPECT_TRUE(p.ParseCsv(h + "1," + std::string(127, 'x') + ",Rope,5\n2,\"" + std::string(127, 'y') +
+                             "\",Rope,5\n3,Docks,Rope,5\n",
+                         problem))
+      << problem;
+  EXPECT_EQ(p.SampleCount(), 3u);
 
   struct LedgerCase {
     std::string line;
