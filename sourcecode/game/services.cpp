@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 
 namespace {
 std::int64_t SteadyNs() {
@@ -20,14 +19,28 @@ int SteadyClock::NowMs() {
   return static_cast<int>(static_cast<std::uint32_t>((SteadyNs() - originNs_) / 1000000));
 }
 
-struct GameRandom::State {
-  std::mt19937 engine;
-};
+namespace {
+constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
+constexpr std::uint64_t kIncrement = 1442695040888963407ULL;  // odd: the full period
+}  // namespace
 
-GameRandom::GameRandom() : state_(new State) {}
-GameRandom::~GameRandom() { delete state_; }
-void GameRandom::Seed(std::uint32_t seed) { state_->engine.seed(seed); }
-std::uint32_t GameRandom::Next() { return static_cast<std::uint32_t>(state_->engine()); }
+GameRandom::GameRandom() { Seed(5489u); }
+
+void GameRandom::Seed(std::uint32_t seed) {
+  state_ = 0;
+  Next();
+  state_ += seed;
+  Next();
+}
+
+std::uint32_t GameRandom::Next() {
+  const std::uint64_t old = state_;
+  state_ = old * kMultiplier + kIncrement;
+  // The top bits, xor-folded and rotated by the top five.
+  const auto folded = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
+  const auto rotation = static_cast<unsigned>(old >> 59u);
+  return (folded >> rotation) | (folded << ((32u - rotation) & 31u));
+}
 
 void ConsolePrompter::Inform(const std::string& text, PromptIcon, const std::string& caption) {
   std::fprintf(stderr, "[%s] %s\n", caption.empty() ? "Tarnwick" : caption.c_str(), text.c_str());

@@ -48,17 +48,17 @@ class SteadyClock final : public Clock {
   std::int64_t originNs_;
 };
 
-// The real generator (a 32-bit Mersenne twister).
+// The real generator: a permuted congruential generator (64 bits of state,
+// 32-bit outputs, period 2^64). Every output is uniform; it is small and
+// fast enough that a price beat's 300 draws cost a few hundred nanoseconds.
 class GameRandom final : public Random {
  public:
   GameRandom();
-  ~GameRandom() override;
   void Seed(std::uint32_t seed) override;
   std::uint32_t Next() override;
 
  private:
-  struct State;
-  State* state_;
+  std::uint64_t state_ = 0;
 };
 
 // Without a window system: boxes go to standard error and every question is

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "economy.h"
 #include "log.h"
@@ -170,6 +172,37 @@ TEST_F(EconomyTest, LogLinesOfAPriceBeat) {
             "Starting Tarnwick ...\r\nUpdating prices ...done.\r\nDeposit interest rate : 2.0000[1]"
             "\r\nTransfering account interest (1) ...\r\nLoan interest rate : 0.0000[1]"
             "\r\nGame is locked...\r\nTarnwick game ended.");
+}
+
+// The real generator: a seed gives one sequence and another seed another, and
+// the draws the rules make (R(2), R(4), R(10), R(100)) are uniform: over
+// 200 000 draws every value comes within five standard deviations of its
+// share (one value of R(10) drawn 4 % too often would fail).
+TEST(GameRandomTest, ASeedFixesTheSequenceAndDrawsAreUniform) {
+  GameRandom a, b, c;
+  a.Seed(12345);
+  b.Seed(12345);
+  c.Seed(12346);
+  int same = 0, differ = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint32_t x = a.Next();
+    same += x == b.Next();
+    differ += x != c.Next();
+  }
+  EXPECT_EQ(same, 1000);
+  EXPECT_GT(differ, 990);
+
+  for (const int n : {2, 4, 10, 100}) {
+    std::vector<int> counts(static_cast<std::size_t>(n));
+    const int draws = 200'000;
+    for (int i = 0; i < draws; ++i) {
+      const int r = a.R(n);
+      ASSERT_TRUE(r >= 0 && r < n);
+      ++counts[static_cast<std::size_t>(r)];
+    }
+    for (int v = 0; v < n; ++v)
+      EXPECT_NEAR(counts[static_cast<std::size_t>(v)], draws / n, 5 * std::sqrt(draws / n)) << "R(" << n << ") = " << v;
+  }
 }
 
 }  // namespace
