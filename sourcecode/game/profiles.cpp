@@ -2,8 +2,9 @@
 // then swapped in by renames, so a crash, a kill or a full disk at any moment
 // leaves either the old profile or the new one, never a mix:
 //
-//   1. write every file into  .staging/K/tmp  (each to a temporary name,
-//      flushed, renamed);
+//   1. write every file into  .staging/K/tmp  (under its own name: nothing
+//      looks into the staging folder, and the folder counts only once it
+//      is renamed into place);
 //   2. rename  profiles/K      -> .staging/K/old   (if there is an old one);
 //   3. rename  .staging/K/tmp  -> profiles/K       (the save is committed);
 //   4. move what the old profile held beyond the new files (stray files, old
@@ -235,9 +236,8 @@ bool SyncDir(const fileio::Folder& dir, std::string& error) {
 
 // Writes the whole profile into the new folder `name` of `parent` (files
 // written there need no temporary names: the folder is swapped in whole by
-// the save). One more
-// file in a profile is one more Write line here (and its name in
-// kProfileFiles).
+// the save). One more file in a profile is one more Write line here (and its
+// name in kProfileFiles).
 bool WriteProfileFolder(const GameWorld& w, const fileio::Folder& parent, const std::string& name, int gameTime,
                         std::string& error) {
   fileio::Folder dir;
@@ -430,12 +430,10 @@ SaveResult GameWorld::SaveProfile(const char* name) {
     profiles.RemoveDir(stagingName);
     return said;
   };
-  if (g_cleanupInBackground) {
-    g_cleanup = std::async(std::launch::async, std::move(finish));
-  } else {
-    const std::string said = finish();
-    if (!said.empty()) g_log.Write("%s", said.c_str());
-  }
+  // Without the second thread the work is deferred and done by the wait
+  // right away, so both ways log what it said in one place.
+  g_cleanup = std::async(g_cleanupInBackground ? std::launch::async : std::launch::deferred, std::move(finish));
+  if (!g_cleanupInBackground) WaitForSaveCleanup();
   g_log.Write("\n==Game saved!");
   return result;
 }
