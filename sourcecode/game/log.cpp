@@ -1,7 +1,9 @@
 #include "log.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,13 +40,30 @@ class LogStream {
     char buffer[2 * 1024];
     std::size_t n = 0;
     std::string longer;  // only for a text beyond a formatted message's length
-    for (const char* p = text; *p; ++p) {
-      if (n + 2 > sizeof buffer) {
+    // Runs without a line break are copied whole; a LF not preceded by a CR
+    // in the text gets one.
+    const char* p = text;
+    for (;;) {
+      const char* lf = std::strchr(p, '\n');
+      const std::size_t run = lf ? static_cast<std::size_t>(lf - p) : std::strlen(p);
+      const bool addCr = lf && (lf == text || lf[-1] != '\r');
+      const std::size_t need = run + (lf ? 1 : 0) + (addCr ? 1 : 0);
+      if (n + need > sizeof buffer) {
         longer.append(buffer, n);
         n = 0;
       }
-      if (*p == '\n' && (p == text || p[-1] != '\r')) buffer[n++] = '\r';
-      buffer[n++] = *p;
+      if (need > sizeof buffer) {
+        longer.append(p, run);
+        if (addCr) longer.push_back('\r');
+        if (lf) longer.push_back('\n');
+      } else {
+        std::memcpy(buffer + n, p, run);
+        n += run;
+        if (addCr) buffer[n++] = '\r';
+        if (lf) buffer[n++] = '\n';
+      }
+      if (!lf) break;
+      p = lf + 1;
     }
     if (longer.empty()) {
       file_.Write(std::string_view(buffer, n));
@@ -53,7 +72,6 @@ class LogStream {
       file_.Write(longer);
     }
   }
-
  private:
   tarnwick::fileio::OutFile file_;
 };
@@ -67,13 +85,75 @@ LogStream& Stream() {
 
 CLog::CLog() { Stream(); }
 
+namespace {
+
+// The conversions most messages use (%s, %d, %i, %u, %c and %%, with no
+// flags, width, precision or length): written here, as vsnprintf would
+// write them, without the stream machinery of the C library. Returns false,
+// having read no argument, for a format with any other conversion.
+bool FormatPlain(char* out, std::size_t size, const char* format, va_list ap) {
+  for (const char* f = std::strchr(format, '%'); f; f = std::strchr(f + 2, '%'))
+    if (!f[1] || !std::strchr("sdiuc%", f[1])) return false;
+  char* const end = out + size - 1;  // room for the terminating zero
+  char* o = out;
+  auto put = [&](const char* text, std::size_t length) {
+    const std::size_t room = static_cast<std::size_t>(end - o);
+    if (length > room) length = room;
+    std::memcpy(o, text, length);
+    o += length;
+  };
+  for (const char* f = format; *f;) {
+    const char* percent = std::strchr(f, '%');
+    if (!percent) {
+      put(f, std::strlen(f));
+      break;
+    }
+    put(f, static_cast<std::size_t>(percent - f));
+    char number[24];
+    switch (percent[1]) {
+      case 's': {
+        const char* text = va_arg(ap, const char*);
+        if (!text) text = "(null)";
+        put(text, std::strlen(text));
+        break;
+      }
+      case 'd':
+      case 'i':
+        put(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, va_arg(ap, int)).ptr - number));
+        break;
+      case 'u':
+        put(number,
+            static_cast<std::size_t>(std::to_chars(number, number + sizeof number, va_arg(ap, unsigned)).ptr - number));
+        break;
+      case 'c': {
+        const char c = static_cast<char>(va_arg(ap, int));
+        put(&c, 1);
+        break;
+      }
+      default:  // '%'
+        put("%", 1);
+        break;
+    }
+    f = percent + 2;
+  }
+  *o = '\0';
+  return true;
+}
+
+}  // namespace
+
 void CLog::Write(const char* format, ...) {
   char buffer[1024];
   va_list ap;
   va_start(ap, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+  bool formatted = FormatPlain(buffer, sizeof buffer, format, ap);
   va_end(ap);
-  if (n < 0) return;
+  if (!formatted) {
+    va_start(ap, format);
+    formatted = std::vsnprintf(buffer, sizeof buffer, format, ap) >= 0;
+    va_end(ap);
+  }
+  if (!formatted) return;
   Stream().Put(buffer);
 }
 

@@ -50,6 +50,29 @@ TEST(Log, OneOpeningAndOneClosingLineMessagesAsWritten) {
   std::filesystem::remove(path);
 }
 
+// Every conversion the messages use gives what printf gives, with the line
+// breaks made CR LF once: plain ones, a null text, the extremes of an int,
+// a character, a float and a width (those two through the C library).
+TEST(Log, MessagesAreFormattedAsPrintfFormatsThem) {
+  const auto path = TempLog("formats");
+  InChild(path, false, [] {
+    g_log.Write("\n Item : [%s|%d|%d|%d|%d|%s]", "Rope", 1, -2, 2147483647, -2147483647 - 1, "");
+    g_log.Write("\n%s and %u, %i, %c%%", static_cast<const char*>(nullptr), 4294967295u, 0, 'x');
+    g_log.Write("\nDeposit interest rate : %3.4f[%d]", 0.25, 3);
+    g_log.Write("\n[%5d|%-3s|%ld]", 42, "a", 9000000000L);
+    g_log.Write("\r\nkept\n\nmade%s", "\r\nline\n");
+    g_log.Write("%s%d", std::string(1030, 'y').c_str(), 7);
+  });
+  EXPECT_EQ(testing_support::ReadBytes(path),
+            "Starting Tarnwick ...\r\n Item : [Rope|1|-2|2147483647|-2147483648|]"
+            "\r\n(null) and 4294967295, 0, x%"
+            "\r\nDeposit interest rate : 0.2500[3]"
+            "\r\n[   42|a  |9000000000]"
+            "\r\nkept\r\n\r\nmade\r\nline\r\n" +
+                std::string(1023, 'y') + "\r\nTarnwick game ended.");
+  std::filesystem::remove(path);
+}
+
 TEST(Log, KilledRunKeepsEveryLineWritten) {
   const auto path = TempLog("killed");
   InChild(path, true, [] {
