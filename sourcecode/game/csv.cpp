@@ -183,4 +183,14 @@ Reader::Status Reader::Next(std::vector<std::string>& fields, std::string& error
   }
 }
 
+bool IsHeader(const std::vector<std::string>& fields, std::string_view header) {
+  std::size_t at = 0;
+  for (const std::string& field : fields) {
+    const std::size_t end = std::min(header.find(',', at), header.size());
+    if (at > header.size() || header.substr(at, end - at) != field) return false;
+    at = end + 1;
+  }
+  return at == header.size() + 1;
+}
+
 }  // namespace tarnwick::csv

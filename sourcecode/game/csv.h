@@ -106,4 +106,46 @@ class Reader {
   int recordLine_ = 0;
 };
 
+// True when `fields` are the names of `header` (names separated by commas).
+bool IsHeader(const std::vector<std::string>& fields, std::string_view header);
+
+// Reads a file whose first line names its fields (`header`, as written) and
+// whose other lines are records: `onRecord(fields, note)` gets every record
+// that is whole, except the header. Damaged lines are skipped. `note(what)`
+// keeps the first problem of the file, as "line N: what"; a first line that
+// is not the header is noted with `missingHeader` and read as a record.
+// Returns true when the file had no problem.
+template <class OnRecord>
+bool ReadWithHeader(std::string_view text, Limits limits, std::string_view header, std::string_view missingHeader,
+                    std::string& problem, OnRecord&& onRecord) {
+  problem.clear();
+  if (text.empty()) {
+    problem = "the file is empty";
+    return false;
+  }
+  Reader reader(text, limits);
+  std::vector<std::string> fields;
+  std::string error;
+  const auto note = [&](std::string_view what) {
+    if (problem.empty()) problem.append("line ").append(std::to_string(reader.RecordLine())).append(": ").append(what);
+  };
+  bool first = true;
+  for (;;) {
+    const Reader::Status status = reader.Next(fields, error);
+    if (status == Reader::Status::End) break;
+    const bool wasFirst = first;
+    first = false;
+    if (status == Reader::Status::Bad) {
+      note(error);
+      continue;
+    }
+    if (wasFirst) {
+      if (IsHeader(fields, header)) continue;
+      note(missingHeader);
+    }
+    onRecord(static_cast<const std::vector<std::string>&>(fields), note);
+  }
+  return problem.empty();
+}
+
 }  // namespace tarnwick::csv

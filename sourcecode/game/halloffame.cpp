@@ -77,60 +77,35 @@ std::string HallOfFame::FormatCsv() const {
 
 bool HallOfFame::ParseCsv(std::string_view text, std::string& problem) {
   entries_.clear();
-  problem.clear();
-  if (text.empty()) {
-    problem = "the file is empty";
-    return false;
-  }
-  tarnwick::csv::Reader reader(text, {5, kMaxNickname});
-  std::vector<std::string> f;
-  std::string error;
-  auto note = [&](const char* what) {
-    if (problem.empty()) problem = tarnwick::Format("line %d: %s", reader.RecordLine(), what);
-  };
-
   std::vector<HallOfFameEntry> read;
-  bool first = true;
-  for (;;) {
-    const auto status = reader.Next(f, error);
-    if (status == tarnwick::csv::Reader::Status::End) break;
-    if (status == tarnwick::csv::Reader::Status::Bad) {
-      first = false;
-      note(error.c_str());
-      continue;
-    }
-    if (first) {
-      first = false;
-      if (f.size() == 5 && f[0] == "nickname" && f[1] == "score" && f[2] == "rank" && f[3] == "days" &&
-          f[4] == "date")
-        continue;
-      note("the header \"nickname,score,rank,days,date\" is missing");
-    }
-    std::int64_t score = 0, rank = 0, days = 0;
-    if (f.size() != 5 || !tarnwick::csv::ParseInt(f[1], 0, INT_MAX, score) ||
-        !tarnwick::csv::ParseInt(f[2], 1, kRankCount, rank) || !tarnwick::csv::ParseInt(f[3], 0, INT_MAX, days)) {
-      note("a line needs a nickname, a score, a rank from 1 to 5, the days and a date");
-      continue;
-    }
-    HallOfFameEntry e{f[0], static_cast<int>(score), static_cast<int>(rank), static_cast<int>(days), f[4]};
-    if (!Valid(e)) {
-      note("the nickname is empty or the date is not of the form YYYY-MM-DD");
-      continue;
-    }
-    if (read.size() >= static_cast<std::size_t>(kSize)) {
-      note("more than ten entries");
-      // Still read: a better entry further down belongs in the ten.
-    } else if (!read.empty() && read.back().score < e.score) {
-      note("the entries are not in order of score");
-    }
-    read.push_back(std::move(e));
-    if (read.size() > 4 * static_cast<std::size_t>(kSize)) {
-      // Keep what is read bounded whatever the file's size.
-      std::stable_sort(read.begin(), read.end(),
-                       [](const HallOfFameEntry& a, const HallOfFameEntry& b) { return a.score > b.score; });
-      read.resize(kSize);
-    }
-  }
+  tarnwick::csv::ReadWithHeader(
+      text, {5, kMaxNickname}, "nickname,score,rank,days,date",
+      "the header \"nickname,score,rank,days,date\" is missing", problem, [&](const auto& f, const auto& note) {
+        std::int64_t score = 0, rank = 0, days = 0;
+        if (f.size() != 5 || !tarnwick::csv::ParseInt(f[1], 0, INT_MAX, score) ||
+            !tarnwick::csv::ParseInt(f[2], 1, kRankCount, rank) || !tarnwick::csv::ParseInt(f[3], 0, INT_MAX, days)) {
+          note("a line needs a nickname, a score, a rank from 1 to 5, the days and a date");
+          return;
+        }
+        HallOfFameEntry e{f[0], static_cast<int>(score), static_cast<int>(rank), static_cast<int>(days), f[4]};
+        if (!Valid(e)) {
+          note("the nickname is empty or the date is not of the form YYYY-MM-DD");
+          return;
+        }
+        if (read.size() >= static_cast<std::size_t>(kSize)) {
+          note("more than ten entries");
+          // Still read: a better entry further down belongs in the ten.
+        } else if (!read.empty() && read.back().score < e.score) {
+          note("the entries are not in order of score");
+        }
+        read.push_back(std::move(e));
+        if (read.size() > 4 * static_cast<std::size_t>(kSize)) {
+          // Keep what is read bounded whatever the file's size.
+          std::stable_sort(read.begin(), read.end(),
+                           [](const HallOfFameEntry& a, const HallOfFameEntry& b) { return a.score > b.score; });
+          read.resize(kSize);
+        }
+      });
   std::stable_sort(read.begin(), read.end(),
                    [](const HallOfFameEntry& a, const HallOfFameEntry& b) { return a.score > b.score; });
   if (read.size() > static_cast<std::size_t>(kSize)) read.resize(kSize);

@@ -375,96 +375,67 @@ std::string Ledger::FormatExportCsv() const {
 
 bool Ledger::ParseCsv(std::string_view text, std::string& problem) {
   Clear();
-  problem.clear();
-  if (text.empty()) {
-    problem = "the file is empty";
-    return false;
-  }
-  tarnwick::csv::Reader reader(text, {kLedgerFields, kNameSize - 1});
-  std::vector<std::string> f;
-  std::string error;
-  auto note = [&](const char* what) {
-    if (problem.empty()) problem = tarnwick::Format("line %d: %s", reader.RecordLine(), what);
-  };
   using tarnwick::csv::ParseInt;
-
-  bool first = true;
-  for (;;) {
-    const auto status = reader.Next(f, error);
-    if (status == tarnwick::csv::Reader::Status::End) break;
-    if (status == tarnwick::csv::Reader::Status::Bad) {
-      first = false;
-      note(error.c_str());
-      continue;
-    }
-    if (first) {
-      first = false;
-      std::string header;
-      for (std::size_t i = 0; i < f.size(); ++i) {
-        if (i) header.push_back(',');
-        header += f[i];
-      }
-      if (header == kLedgerHeader) continue;
-      note("the header \"time_ms,kind,location,item,...\" is missing");
-    }
-    if (f.size() != kLedgerFields) {
-      note("a line needs 12 fields");
-      continue;
-    }
-    std::int64_t v[9];  // time, quantity, price, paid, cash, bank, debt, cost, profit
-    bool ok = ParseInt(f[0], 0, INT_MAX, v[0]);
-    for (int k = 1; k <= 3 && ok; ++k) ok = ParseInt(f[static_cast<std::size_t>(k + 3)], 0, INT_MAX, v[k]);
-    for (int k = 4; k <= 8 && ok; ++k)
-      ok = ParseInt(f[static_cast<std::size_t>(k + 3)], -kMoneyLimit, kMoneyLimit, v[k]);
-    if (!ok) {
-      note("a number is missing or out of range");
-      continue;
-    }
-    const int time = static_cast<int>(v[0]);
-    const std::string& kind = f[1];
-
-    if (kind == kWorthName || kind == kHoldingName) {
-      const bool worth = kind == kWorthName;
-      if (!f[2].empty() || worth != f[3].empty()) {
-        note("a worth or holding line holds a location or misses its item");
-        continue;
-      }
-      if (worth) {
-        if (v[4] < INT_MIN || v[4] > INT_MAX || v[5] < INT_MIN || v[5] > INT_MAX || v[6] < INT_MIN || v[6] > INT_MAX) {
-          note("a balance of a worth line is out of range");
-          continue;
+  return tarnwick::csv::ReadWithHeader(
+      text, {kLedgerFields, kNameSize - 1}, kLedgerHeader, "the header \"time_ms,kind,location,item,...\" is missing",
+      problem, [&](const auto& f, const auto& note) {
+        if (f.size() != kLedgerFields) {
+          note("a line needs 12 fields");
+          return;
         }
-        AddWorth({time, static_cast<int>(v[4]), static_cast<int>(v[5]), static_cast<int>(v[6]), v[7]});
-      } else {
-        if (v[1] < 1 || holdings_.size() >= static_cast<std::size_t>(kMaxInventory)) {
-          note("a holding line needs at least one unit, and at most 200 lines");
-          continue;
+        std::int64_t v[9];  // time, quantity, price, paid, cash, bank, debt, cost, profit
+        bool ok = ParseInt(f[0], 0, INT_MAX, v[0]);
+        for (int k = 1; k <= 3 && ok; ++k) ok = ParseInt(f[static_cast<std::size_t>(k + 3)], 0, INT_MAX, v[k]);
+        for (int k = 4; k <= 8 && ok; ++k)
+          ok = ParseInt(f[static_cast<std::size_t>(k + 3)], -kMoneyLimit, kMoneyLimit, v[k]);
+        if (!ok) {
+          note("a number is missing or out of range");
+          return;
         }
+        const int time = static_cast<int>(v[0]);
+        const std::string& kind = f[1];
+
+        if (kind == kWorthName || kind == kHoldingName) {
+          const bool worth = kind == kWorthName;
+          if (!f[2].empty() || worth != f[3].empty()) {
+            note("a worth or holding line holds a location or misses its item");
+            return;
+          }
+          if (worth) {
+            if (v[4] < INT_MIN || v[4] > INT_MAX || v[5] < INT_MIN || v[5] > INT_MAX || v[6] < INT_MIN || v[6] > INT_MAX) {
+              note("a balance of a worth line is out of range");
+              return;
+            }
+            AddWorth({time, static_cast<int>(v[4]), static_cast<int>(v[5]), static_cast<int>(v[6]), v[7]});
+          } else {
+            if (v[1] < 1 || holdings_.size() >= static_cast<std::size_t>(kMaxInventory)) {
+              note("a holding line needs at least one unit, and at most 200 lines");
+              return;
+            }
+            const std::uint16_t item = NameIndex(f[3]);
+            if (item == kNoName) {
+              note("too many names");
+              return;
+            }
+            holdings_.push_back({static_cast<int>(v[1]), v[7], item});
+            checkHoldingNames_ = true;
+          }
+          return;
+        }
+
+        int k = 0;
+        while (k < kLedgerKindCount && kKindNames[k] != kind) ++k;
+        if (k == kLedgerKindCount) {
+          note("the kind of event is unknown");
+          return;
+        }
+        const std::uint16_t location = NameIndex(f[2]);
         const std::uint16_t item = NameIndex(f[3]);
-        if (item == kNoName) {
+        if ((location == kNoName && !f[2].empty()) || (item == kNoName && !f[3].empty())) {
           note("too many names");
-          continue;
+          return;
         }
-        holdings_.push_back({static_cast<int>(v[1]), v[7], item});
-        checkHoldingNames_ = true;
-      }
-      continue;
-    }
-
-    int k = 0;
-    while (k < kLedgerKindCount && kKindNames[k] != kind) ++k;
-    if (k == kLedgerKindCount) {
-      note("the kind of event is unknown");
-      continue;
-    }
-    const std::uint16_t location = NameIndex(f[2]);
-    const std::uint16_t item = NameIndex(f[3]);
-    if ((location == kNoName && !f[2].empty()) || (item == kNoName && !f[3].empty())) {
-      note("too many names");
-      continue;
-    }
-    Add({time, static_cast<LedgerKind>(k), location, item, static_cast<int>(v[1]), static_cast<int>(v[2]),
-         static_cast<int>(v[3]), v[4], v[5], v[6], v[7], v[8]});
-  }
-  return problem.empty();
+        Add({time, static_cast<LedgerKind>(k), location, item, static_cast<int>(v[1]), static_cast<int>(v[2]),
+             static_cast<int>(v[3]), v[4], v[5], v[6], v[7], v[8]});
+      });
 }

@@ -266,67 +266,44 @@ std::string PriceMemory::FormatCsv() const {
 
 bool PriceMemory::ParseCsv(std::string_view text, std::string& problem) {
   Clear();
-  problem.clear();
-  if (text.empty()) {
-    problem = "the file is empty";
-    return false;
-  }
-  tarnwick::csv::Reader reader(text, {4, kNameSize - 1});
-  std::vector<std::string> f;
-  std::string error;
-  auto note = [&](const std::string& what) {
-    if (problem.empty()) problem = tarnwick::Format("line %d: %s", reader.RecordLine(), what.c_str());
-  };
-
-  bool first = true;
-  for (;;) {
-    const auto status = reader.Next(f, error);
-    if (status == tarnwick::csv::Reader::Status::End) break;
-    if (status == tarnwick::csv::Reader::Status::Bad) {
-      first = false;
-      note(error);
-      continue;
-    }
-    if (first) {
-      first = false;
-      if (f.size() == 4 && f[0] == "time_ms" && f[1] == "location" && f[2] == "item" && f[3] == "price") continue;
-      note("the header \"time_ms,location,item,price\" is missing");
-    }
-    if (f.size() != 4) {
-      note("a line needs 4 fields");
-      continue;
-    }
-    std::int64_t time = 0, price = 0;
-    if (!tarnwick::csv::ParseInt(f[0], 0, INT_MAX, time)) {
-      note("the time is not a number from 0 to 2147483647");
-      continue;
-    }
-    if (f[1].empty()) {
-      note("the location is empty");
-      continue;
-    }
-    const bool seenLine = f[2].empty() && f[3].empty();
-    if (!seenLine && !tarnwick::csv::ParseInt(f[3], 0, INT_MAX, price)) {
-      note("the price is not a number from 0 to 2147483647");
-      continue;
-    }
-    const int place = PlaceIndex(f[1]);
-    if (place < 0) {
-      note("too many locations");
-      continue;
-    }
-    if (seenLine) {
-      places_[static_cast<std::size_t>(place)].seenMs = static_cast<int>(time);
-      ++revision_;
-      continue;
-    }
-    const int series = SeriesIndex(place, f[2]);
-    if (series < 0) {
-      note("too many items");
-      continue;
-    }
-    Store(series, static_cast<int>(time), static_cast<int>(price));
-  }
+  tarnwick::csv::ReadWithHeader(
+      text, {4, kNameSize - 1}, "time_ms,location,item,price", "the header \"time_ms,location,item,price\" is missing",
+      problem, [&](const auto& f, const auto& note) {
+        if (f.size() != 4) {
+          note("a line needs 4 fields");
+          return;
+        }
+        std::int64_t time = 0, price = 0;
+        if (!tarnwick::csv::ParseInt(f[0], 0, INT_MAX, time)) {
+          note("the time is not a number from 0 to 2147483647");
+          return;
+        }
+        if (f[1].empty()) {
+          note("the location is empty");
+          return;
+        }
+        const bool seenLine = f[2].empty() && f[3].empty();
+        if (!seenLine && !tarnwick::csv::ParseInt(f[3], 0, INT_MAX, price)) {
+          note("the price is not a number from 0 to 2147483647");
+          return;
+        }
+        const int place = PlaceIndex(f[1]);
+        if (place < 0) {
+          note("too many locations");
+          return;
+        }
+        if (seenLine) {
+          places_[static_cast<std::size_t>(place)].seenMs = static_cast<int>(time);
+          ++revision_;
+          return;
+        }
+        const int series = SeriesIndex(place, f[2]);
+        if (series < 0) {
+          note("too many items");
+          return;
+        }
+        Store(series, static_cast<int>(time), static_cast<int>(price));
+      });
   Unbind();
   return problem.empty();
 }
