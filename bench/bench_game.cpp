@@ -95,6 +95,8 @@ using bench_support::FixedClock;
 using bench_support::MakeFullWorld;
 using bench_support::PriceBounds;
 using bench_support::SilentPrompter;
+using bench_support::TickDriver;
+using bench_support::TimedSave;
 
 // ---------------------------------------------------------------------------
 
@@ -104,13 +106,11 @@ using bench_support::SilentPrompter;
 // Goal: under 100 ns and no allocation (allocs_per_iter must be 0).
 static void BM_TickWithinBeat(benchmark::State& state) {
   auto w = MakeFullWorld(PriceBounds::Realistic);
-  GameRandom random;
-  random.Seed(12345);
-  EconomyMarkers markers;
-  EconomyView view;
-
+  TickDriver tick;
   const int beatClock = w->startClock + 37'000;  // play beat 37
-  EconomyTick(*w, beatClock, random, markers, view);  // handles beat 37 once
+  tick.Tick(*w, beatClock);                       // handles beat 37 once
+  const EconomyMarkers& markers = tick.markers;
+  const EconomyView& view = tick.view;
   if (markers.lastBeat != 37 || view.dayText[0] == '\0') {
     Fail(state, "set-up: the first tick did not handle beat 37");
     return;
@@ -119,7 +119,7 @@ static void BM_TickWithinBeat(benchmark::State& state) {
   int ms = 0;
   const std::uint64_t before = Allocations();
   for (auto _ : state) {
-    EconomyTick(*w, beatClock + ms, random, markers, view);
+    tick.Tick(*w, beatClock + ms);
     ms = (ms + 1) & 511;  // the clock moves, within the same second
     benchmark::DoNotOptimize(view.dayText);
     benchmark::ClobberMemory();
@@ -144,17 +144,12 @@ BENCHMARK(BM_TickWithinBeat);
 // run: the bounds are wide so no price ever reaches one (no bound messages),
 // and the bank balance and the debt are put back before each tick, since
 // left alone they compound for hundreds of game hours until every tick moves
-// thousands of logged dollars. Goal: under 20 us.
+// thousands of logged dollars. Goal: at most 12 us.
 static void BM_TickPriceBeat(benchmark::State& state) {
   auto w = MakeFullWorld(PriceBounds::Wide);
-  GameRandom random;
-  random.Seed(12345);
-  EconomyMarkers markers;
-  EconomyView view;
-
-  int beat = 10;
-  EconomyTick(*w, w->startClock + beat * 1000, random, markers, view);
-  if (markers.lastBeat != beat || !view.pricesMoved) {
+  TickDriver tick;
+  tick.Tick(*w, w->startClock + tick.beat * 1000);
+  if (tick.markers.lastBeat != tick.beat || !tick.view.pricesMoved) {
     Fail(state, "set-up: the first tick was not a price beat");
     return;
   }
@@ -163,12 +158,9 @@ static void BM_TickPriceBeat(benchmark::State& state) {
   std::uint64_t missedBeats = 0;
   const std::uint64_t before = Allocations();
   for (auto _ : state) {
-    beat = beat == 3590 ? 0 : beat + 10;
-    w->bankBalance = 20'000;
-    w->debt = 4'000;
-    EconomyTick(*w, w->startClock + beat * 1000, random, markers, view);
-    newsLines += view.news.size();
-    missedBeats += view.pricesMoved ? 0 : 1;
+    tick.NextPriceBeat(*w);
+    newsLines += tick.view.news.size();
+    missedBeats += tick.view.pricesMoved ? 0 : 1;
     benchmark::DoNotOptimize(w->locations[0].items[0].price);
     benchmark::ClobberMemory();
   }
@@ -213,16 +205,7 @@ static void BM_SaveLoadProfile(benchmark::State& state) {
 
   SetSaveCleanupInBackground(background);
   for (auto _ : state) {
-    SaveResult saved = w->SaveProfile(nickname);
-    if (!saved.ok) {
-      Fail(state, "save failed: " + saved.error);
-      break;
-    }
-    if (background) {
-      state.PauseTiming();
-      WaitForSaveCleanup();
-      state.ResumeTiming();
-    }
+    if (!TimedSave(state, *w, nickname, background)) break;
     w->quitRequested = 0;
     w->LoadProfile(nickname);
     if (w->quitRequested != 0 || prompter.boxes != 0) {

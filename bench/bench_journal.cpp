@@ -26,6 +26,8 @@ using bench_support::FixedClock;
 using bench_support::MakeJournalWorld;
 using bench_support::PriceBounds;
 using bench_support::SilentPrompter;
+using bench_support::TickDriver;
+using bench_support::TimedSave;
 using bench_support::TwentyFourDayGame;
 
 // A tick on a price beat over the full world, with the journal off (0) or on
@@ -39,26 +41,14 @@ static void BM_TickPriceBeat(benchmark::State& state) {
   auto w = MakeJournalWorld(PriceBounds::Wide);
   Journal journal;
   if (withJournal) w->journal = &journal;
-  GameRandom random;
-  random.Seed(12345);
-  EconomyMarkers markers;
-  EconomyView view;
+  TickDriver tick;
   FixedClock clock;
-  ScopedServices services(&clock, &random, nullptr);
+  ScopedServices services(&clock, &tick.random, nullptr);
 
-  int beat = 10;
   // Fill the history to its cap before timing.
-  for (std::size_t i = 0; withJournal && journal.prices.SampleCount() < journal.prices.Capacity(); ++i) {
-    beat = beat == 3590 ? 0 : beat + 10;
-    w->bankBalance = 20'000;
-    w->debt = 4'000;
-    EconomyTick(*w, w->startClock + beat * 1000, random, markers, view);
-  }
+  while (withJournal && journal.prices.SampleCount() < journal.prices.Capacity()) tick.NextPriceBeat(*w);
   for (auto _ : state) {
-    beat = beat == 3590 ? 0 : beat + 10;
-    w->bankBalance = 20'000;
-    w->debt = 4'000;
-    EconomyTick(*w, w->startClock + beat * 1000, random, markers, view);
+    tick.NextPriceBeat(*w);
     benchmark::DoNotOptimize(w->locations[0].items[0].price);
     benchmark::ClobberMemory();
   }
@@ -97,17 +87,14 @@ static void BM_TickWithinBeat(benchmark::State& state) {
   auto w = MakeJournalWorld(PriceBounds::Realistic);
   Journal journal;
   if (withJournal) w->journal = &journal;
-  GameRandom random;
-  random.Seed(12345);
-  EconomyMarkers markers;
-  EconomyView view;
+  TickDriver tick;
   const int beatClock = w->startClock + 37'000;
-  EconomyTick(*w, beatClock, random, markers, view);
+  tick.Tick(*w, beatClock);
   int ms = 0;
   for (auto _ : state) {
-    EconomyTick(*w, beatClock + ms, random, markers, view);
+    tick.Tick(*w, beatClock + ms);
     ms = (ms + 1) & 511;
-    benchmark::DoNotOptimize(view.dayText);
+    benchmark::DoNotOptimize(tick.view.dayText);
     benchmark::ClobberMemory();
   }
 }
@@ -201,18 +188,8 @@ static void BM_SaveProfileWithJournal(benchmark::State& state) {
   w->journal = withJournal ? g_longGame : nullptr;
   fileio::RemoveTree("profiles");  // no journal files of an earlier run left over
   SetSaveCleanupInBackground(background);
-  for (auto _ : state) {
-    const SaveResult saved = w->SaveProfile("Bench");
-    if (!saved.ok) {
-      Fail(state, "save failed: " + saved.error);
-      break;
-    }
-    if (background) {
-      state.PauseTiming();
-      WaitForSaveCleanup();
-      state.ResumeTiming();
-    }
-  }
+  for (auto _ : state)
+    if (!TimedSave(state, *w, "Bench", background)) break;
   SetSaveCleanupInBackground(false);
   std::string ledger;
   const bool hasJournal = fileio::ReadFile("profiles/Bench/ledger.csv", ledger, 64 << 20) == fileio::ReadStatus::Ok;

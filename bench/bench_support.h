@@ -17,8 +17,10 @@
 #include <string>
 #include <system_error>
 
+#include "economy.h"
 #include "gameworld.h"
 #include "services.h"
+#include "worldfiles.h"
 
 namespace bench_support {
 
@@ -166,6 +168,46 @@ inline void Fail(benchmark::State& state, std::string message) {
   static std::string kept;
   kept = std::move(message);
   state.SkipWithError(kept.c_str());
+}
+
+// The economy tick as the benchmarks drive it: the real generator with a
+// fixed seed.
+struct TickDriver {
+  GameRandom random;
+  EconomyMarkers markers;
+  EconomyView view;
+  int beat = 10;  // the play beat of the last NextPriceBeat
+
+  TickDriver() { random.Seed(12345); }
+  void Tick(GameWorld& w, int clockMs) { EconomyTick(w, clockMs, random, markers, view); }
+  // A price beat ten beats after the last one (10, 20, ... 3590, 0, 10, ...),
+  // as in play. The bank balance and the debt are put back first: left
+  // alone they compound over hundreds of game hours until every beat logs
+  // thousands of dollars.
+  void NextPriceBeat(GameWorld& w) {
+    beat = beat == 3590 ? 0 : beat + 10;
+    w.bankBalance = 20'000;
+    w.debt = 4'000;
+    Tick(w, w.startClock + beat * 1000);
+  }
+};
+
+// One timed save of `name` over the previous one. With the cleanup in the
+// background, the wait for it is not timed: a player does not save or load
+// again the moment a save returns. False (the benchmark failed) when the
+// save did.
+inline bool TimedSave(benchmark::State& state, GameWorld& w, const char* name, bool background) {
+  const SaveResult saved = w.SaveProfile(name);
+  if (!saved.ok) {
+    Fail(state, "save failed: " + saved.error);
+    return false;
+  }
+  if (background) {
+    state.PauseTiming();
+    WaitForSaveCleanup();
+    state.ResumeTiming();
+  }
+  return true;
 }
 
 }  // namespace bench_support
