@@ -265,7 +265,7 @@ TEST_F(SaveFaultProfileTest, CrashAtEveryOperationWithTheCleanupInBackgroundLeav
 TEST_F(SaveFaultProfileTest, EveryProfileOperationWaitsForTheCleanupInBackground) {
   BuildOldAndNew();
   if (HasFatalFailure()) return;
-  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+  const std::vector<std::pair<const char*, std::function<void()>>> profileOperations = {
       {"load", [&] { ExpectLoaded(*Load(), Outcome::New); }},
       {"count", [&] { EXPECT_EQ(world->CountProfiles(), 1); }},
       {"exists", [&] { EXPECT_EQ(world->ProfileExists("Ann"), 1); }},
@@ -276,7 +276,7 @@ TEST_F(SaveFaultProfileTest, EveryProfileOperationWaitsForTheCleanupInBackground
        }},
   };
   SetSaveCleanupInBackground(true);
-  for (const auto& [name, operation] : operations) {
+  for (const auto& [name, operation] : profileOperations) {
     SCOPED_TRACE(name);
     RestoreOld();
     ASSERT_TRUE(world->SaveProfile("Ann").ok);

@@ -29,7 +29,7 @@ QList<QKeySequence> MenuMnemonics() {
   for (const MenuItemTemplate& item : FindMenuTemplate(IDR_MAINMENU)) {
     if (item.level != 0 || !item.text) continue;
     const QString text = QString::fromUtf8(item.text);
-    const int amp = text.indexOf(QLatin1Char('&'));
+    const qsizetype amp = text.indexOf(QLatin1Char('&'));
     if (amp >= 0 && amp + 1 < text.size())
       out << QKeySequence(QStringLiteral("Alt+") + text.at(amp + 1).toUpper(), QKeySequence::PortableText);
   }
@@ -60,8 +60,9 @@ TEST(KeyTableTest, NoTwoKeysClashAndNoneHidesAKeyInUse) {
     // Without Ctrl or Alt a letter, digit or sign would be typed into the
     // lists' and the box's search; only function keys go bare.
     const Qt::KeyboardModifiers mods = key[0].keyboardModifiers();
-    if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+    if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
       EXPECT_TRUE((key[0].key() >= Qt::Key_F1 && key[0].key() <= Qt::Key_F35) || key[0].key() == Qt::Key_Pause);
+    }
   }
 }
 

@@ -163,7 +163,7 @@ TEST_F(LoadGameDialogTest, AFolderNameThatIsNotUtf8IsLoadedAndDeletedByItsBytes)
   {
     CLoadGameDialog dialog;
     const QStringList lines = Lines(dialog, IDC_PROFILE_LIST);
-    const int row = lines.indexOf(QStringLiteral("Zo\uFFFD"));
+    const int row = static_cast<int>(lines.indexOf(QStringLiteral("Zo\uFFFD")));
     ASSERT_GE(row, 0) << lines.join(QStringLiteral(", ")).toStdString();
     dialog.ControlAs<QListWidget>(IDC_PROFILE_LIST)->setCurrentRow(row);
     g_world.quitRequested = 0;
@@ -174,7 +174,7 @@ TEST_F(LoadGameDialogTest, AFolderNameThatIsNotUtf8IsLoadedAndDeletedByItsBytes)
   }
   {
     CLoadGameDialog dialog;
-    const int row = Lines(dialog, IDC_PROFILE_LIST).indexOf(QStringLiteral("Zo\uFFFD"));
+    const int row = static_cast<int>(Lines(dialog, IDC_PROFILE_LIST).indexOf(QStringLiteral("Zo\uFFFD")));
     ASSERT_GE(row, 0);
     dialog.ControlAs<QListWidget>(IDC_PROFILE_LIST)->setCurrentRow(row);
     ui.answers = {PromptAnswer::Yes};
@@ -194,7 +194,7 @@ TEST_F(LoadGameDialogTest, ADeleteThatLeavesTheFolderSaysSo) {
   WriteBytes("profiles/beta/.DS_Store", "finder");
   g_world.profileDialogShown = 1;
   CLoadGameDialog dialog;
-  const int row = Lines(dialog, IDC_PROFILE_LIST).indexOf(QStringLiteral("beta"));
+  const int row = static_cast<int>(Lines(dialog, IDC_PROFILE_LIST).indexOf(QStringLiteral("beta")));
   ASSERT_GE(row, 0);
   dialog.ControlAs<QListWidget>(IDC_PROFILE_LIST)->setCurrentRow(row);
   ui.answers = {PromptAnswer::Yes};

@@ -28,7 +28,7 @@ TEST_F(TypedNumberTest, BoxesTakeDigitsOnlyWhateverIsPasted) {
     auto* edit = dialog->ControlAs<QLineEdit>(id);
     edit->setText(QStringLiteral("12"));
     edit->end(false);
-    for (const QString pasted : {QStringLiteral("3abc"), QStringLiteral("-4"), QStringLiteral(" 5"), QStringLiteral("6e7")}) {
+    for (const QString& pasted : {QStringLiteral("3abc"), QStringLiteral("-4"), QStringLiteral(" 5"), QStringLiteral("6e7")}) {
       QApplication::clipboard()->setText(pasted);
       edit->paste();
       EXPECT_EQ(edit->text(), QStringLiteral("12")) << pasted.toStdString();
