@@ -59,7 +59,6 @@ Snapshot Take(const fs::path& root) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string rel = it->path().lexically_relative(root).generic_string();
-    const fs::file_status st = it->symlink_status();
     shot[rel] = Describe(it->path());
   }
   return shot;
