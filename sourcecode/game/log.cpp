@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "fileio.h"
 
@@ -87,13 +88,50 @@ CLog::CLog() { Stream(); }
 
 namespace {
 
-// The conversions most messages use (%s, %d, %i, %u, %c and %%, with no
-// flags, width, precision or length): written here, as vsnprintf would
-// write them, without the stream machinery of the C library. Returns false,
-// having read no argument, for a format with any other conversion.
+// A fixed-point conversion "%W.Pf" (no flags; the width and the precision
+// may each be left out): its width and precision, and the character after it.
+struct FixedSpec {
+  int width = 0, precision = 6;
+  const char* end = nullptr;  // past the 'f'; null when this is no such conversion
+};
+
+FixedSpec ParseFixed(const char* f) {  // f: just past the '%'
+  FixedSpec spec;
+  // Up to two digits each: the messages' widths and precisions are small,
+  // and the C library takes the rest.
+  auto digits = [&](int& value) {
+    value = 0;
+    for (int n = 0; *f >= '0' && *f <= '9'; ++f, ++n) {
+      if (n == 2) return false;
+      value = value * 10 + (*f - '0');
+    }
+    return true;
+  };
+  if (*f == '0' || !digits(spec.width)) return spec;  // a leading '0' is a flag
+  if (*f == '.') {
+    ++f;
+    if (!digits(spec.precision)) return spec;
+  }
+  if (*f == 'f') spec.end = f + 1;
+  return spec;
+}
+
+// The conversions the messages use (%s, %d, %i, %u, %c and %% with no
+// flags, width, precision or length, and %W.Pf): written here, as vsnprintf
+// would write them, without the stream machinery of the C library (the
+// fixed-point digits come from to_chars, which rounds as printf does).
+// Returns false, having read no argument, for a format with any other
+// conversion.
 bool FormatPlain(char* out, std::size_t size, const char* format, va_list ap) {
-  for (const char* f = std::strchr(format, '%'); f; f = std::strchr(f + 2, '%'))
-    if (!f[1] || !std::strchr("sdiuc%", f[1])) return false;
+  for (const char* f = std::strchr(format, '%'); f;) {
+    if (f[1] && std::strchr("sdiuc%", f[1])) {
+      f = std::strchr(f + 2, '%');
+      continue;
+    }
+    const FixedSpec spec = ParseFixed(f + 1);
+    if (!spec.end) return false;
+    f = std::strchr(spec.end, '%');
+  }
   char* const end = out + size - 1;  // room for the terminating zero
   char* o = out;
   auto put = [&](const char* text, std::size_t length) {
@@ -110,6 +148,17 @@ bool FormatPlain(char* out, std::size_t size, const char* format, va_list ap) {
     }
     put(f, static_cast<std::size_t>(percent - f));
     char number[24];
+    if (!std::strchr("sdiuc%", percent[1])) {
+      const FixedSpec spec = ParseFixed(percent + 1);
+      char digits[400];  // the largest double in full (309 digits), a sign, a point and 99 decimals
+      const auto written =
+          std::to_chars(digits, digits + sizeof digits, va_arg(ap, double), std::chars_format::fixed, spec.precision);
+      const std::size_t length = written.ec == std::errc() ? static_cast<std::size_t>(written.ptr - digits) : 0;
+      for (std::size_t pad = length; pad < static_cast<std::size_t>(spec.width); ++pad) put(" ", 1);
+      put(digits, length);
+      f = spec.end;
+      continue;
+    }
     switch (percent[1]) {
       case 's': {
         const char* text = va_arg(ap, const char*);

@@ -2,7 +2,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "log.h"
 #include "support.h"
@@ -14,6 +18,17 @@ static CLog g_log;
 std::filesystem::path TempLog(const char* tag) {
   return std::filesystem::temp_directory_path() /
          (std::string("tarnwick-log-") + tag + "-" + std::to_string(getpid()) + ".log");
+}
+
+// What the C library's printf writes.
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char buffer[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buffer, sizeof buffer, format, ap);
+  va_end(ap);
+  return buffer;
 }
 
 // Runs `body` in a child process whose log is `path`, then lets the child end
@@ -57,8 +72,13 @@ TEST(Log, MessagesAreFormattedAsPrintfFormatsThem) {
   const auto path = TempLog("formats");
   InChild(path, false, [] {
     g_log.Write("\n Item : [%s|%d|%d|%d|%d|%s]", "Rope", 1, -2, 2147483647, -2147483647 - 1, "");
-    g_log.Write("\n%s and %u, %i, %c%%", static_cast<const char*>(nullptr), 4294967295u, 0, 'x');
+    const char* volatile none = nullptr;  // out of the compiler's sight: it would warn
+    g_log.Write("\n%s and %u, %i, %c%%", none, 4294967295u, 0, 'x');
     g_log.Write("\nDeposit interest rate : %3.4f[%d]", 0.25, 3);
+    // Fixed point: rounding, signs, widths, no precision, what is not a number.
+    g_log.Write("\n%3.4f|%3.4f|%3.4f|%3.4f|%8.2f|%.0f|%.0f|%f|%3.4f|%3.4f|%3.4f", 2.00005, 1.00004999, -0.00004,
+                1e20, -3.14159, 0.5, 1.5, 1.0 / 3, std::nan(""), -HUGE_VAL, 1.7976931348623157e308);
+    g_log.Write("\n[%05.1f|%123.1f|%.123f]", 1.25, 1.25, 1.25);  // a flag, large widths: the C library
     g_log.Write("\n[%5d|%-3s|%ld]", 42, "a", 9000000000L);
     g_log.Write("\r\nkept\n\nmade%s", "\r\nline\n");
     g_log.Write("%s%d", std::string(1030, 'y').c_str(), 7);
@@ -67,6 +87,10 @@ TEST(Log, MessagesAreFormattedAsPrintfFormatsThem) {
             "Starting Tarnwick ...\r\n Item : [Rope|1|-2|2147483647|-2147483648|]"
             "\r\n(null) and 4294967295, 0, x%"
             "\r\nDeposit interest rate : 0.2500[3]"
+            "\r\n" + Printf("%3.4f|%3.4f|%3.4f|%3.4f|%8.2f|%.0f|%.0f|%f|%3.4f|%3.4f|%3.4f", 2.00005, 1.00004999,
+                            -0.00004, 1e20, -3.14159, 0.5, 1.5, 1.0 / 3, std::nan(""), -HUGE_VAL,
+                            1.7976931348623157e308) +
+                "\r\n" + Printf("[%05.1f|%123.1f|%.123f]", 1.25, 1.25, 1.25) +
             "\r\n[   42|a  |9000000000]"
             "\r\nkept\r\n\r\nmade\r\nline\r\n" +
                 std::string(1023, 'y') + "\r\nTarnwick game ended.");
