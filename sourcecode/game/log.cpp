@@ -90,13 +90,13 @@ namespace {
 
 // A fixed-point conversion "%W.Pf" (no flags; the width and the precision
 // may each be left out): its width and precision, and the character after it.
-struct FixedSpec {
+struct FixedConversion {
   int width = 0, precision = 6;
   const char* end = nullptr;  // past the 'f'; null when this is no such conversion
 };
 
-FixedSpec ParseFixed(const char* f) {  // f: just past the '%'
-  FixedSpec spec;
+FixedConversion ParseFixed(const char* f) {  // f: just past the '%'
+  FixedConversion conversion;
   // Up to two digits each: the messages' widths and precisions are small,
   // and the C library takes the rest.
   auto digits = [&](int& value) {
@@ -107,13 +107,13 @@ FixedSpec ParseFixed(const char* f) {  // f: just past the '%'
     }
     return true;
   };
-  if (*f == '0' || !digits(spec.width)) return spec;  // a leading '0' is a flag
+  if (*f == '0' || !digits(conversion.width)) return conversion;  // a leading '0' is a flag
   if (*f == '.') {
     ++f;
-    if (!digits(spec.precision)) return spec;
+    if (!digits(conversion.precision)) return conversion;
   }
-  if (*f == 'f') spec.end = f + 1;
-  return spec;
+  if (*f == 'f') conversion.end = f + 1;
+  return conversion;
 }
 
 // The conversions the messages use (%s, %d, %i, %u, %c and %% with no
@@ -128,9 +128,9 @@ bool FormatPlain(char* out, std::size_t size, const char* format, va_list ap) {
       f = std::strchr(f + 2, '%');
       continue;
     }
-    const FixedSpec spec = ParseFixed(f + 1);
-    if (!spec.end) return false;
-    f = std::strchr(spec.end, '%');
+    const FixedConversion conversion = ParseFixed(f + 1);
+    if (!conversion.end) return false;
+    f = std::strchr(conversion.end, '%');
   }
   char* const end = out + size - 1;  // room for the terminating zero
   char* o = out;
@@ -149,14 +149,14 @@ bool FormatPlain(char* out, std::size_t size, const char* format, va_list ap) {
     put(f, static_cast<std::size_t>(percent - f));
     char number[24];
     if (!std::strchr("sdiuc%", percent[1])) {
-      const FixedSpec spec = ParseFixed(percent + 1);
+      const FixedConversion conversion = ParseFixed(percent + 1);
       char digits[400];  // the largest double in full (309 digits), a sign, a point and 99 decimals
       const auto written =
-          std::to_chars(digits, digits + sizeof digits, va_arg(ap, double), std::chars_format::fixed, spec.precision);
+          std::to_chars(digits, digits + sizeof digits, va_arg(ap, double), std::chars_format::fixed, conversion.precision);
       const std::size_t length = written.ec == std::errc() ? static_cast<std::size_t>(written.ptr - digits) : 0;
-      for (std::size_t pad = length; pad < static_cast<std::size_t>(spec.width); ++pad) put(" ", 1);
+      for (std::size_t pad = length; pad < static_cast<std::size_t>(conversion.width); ++pad) put(" ", 1);
       put(digits, length);
-      f = spec.end;
+      f = conversion.end;
       continue;
     }
     switch (percent[1]) {
