@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -849,6 +852,29 @@ bool Folder::Sync(std::string* why) const {
   });
 }
 
+FolderLock::Result FolderLock::Take(const std::string& path, int waitMs, std::string* why) {
+  Release();
+  Folder folder;
+  if (!folder.Open(path, why)) return Result::Failed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (::flock(folder.fd_, LOCK_EX | LOCK_NB) == 0) {
+      folder_ = std::move(folder);
+      return Result::Held;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      SayErrno(why, path, errno);
+      return Result::Failed;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      Say(why, Quoted(path) + " is in use by another program");
+      return Result::Busy;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 OutFile::~OutFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -859,6 +885,20 @@ bool OutFile::Create(const std::string& path, std::string* why) {
   Place place;
   if (!place.Find(path, why)) return false;
   fd_ = CreateNewFile(place.Dir(), place.Leaf(), path, why);
+  offset_ = 0;
+  return fd_ >= 0;
+}
+
+bool OutFile::Create(const Folder& dir, const std::string& name, std::string* why) {
+  if (fd_ >= 0) Close();
+  failed_ = false;
+  const std::string path = dir.PathOf(name);
+  if (!PlainName(name, path, why)) return false;
+  if (!dir.IsOpen()) {
+    Say(why, Quoted(path) + " cannot be reached");
+    return false;
+  }
+  fd_ = CreateNewFile(dir.fd_, name.c_str(), path, why);
   offset_ = 0;
   return fd_ >= 0;
 }

@@ -140,8 +140,30 @@ class Folder {
   bool Sync(std::string* why = nullptr) const;
 
  private:
+  friend class FolderLock;
+  friend class OutFile;
   int fd_ = -1;
   std::string path_;
+};
+
+// An advisory lock on a real folder (flock on the opened folder): one holder
+// at a time across processes, and the kernel lets go when the holder ends,
+// however it ends, so a crash or a kill never leaves a stale lock. Taking it
+// changes nothing on the disk.
+class FolderLock {
+ public:
+  enum class Result {
+    Held,    // taken
+    Busy,    // another holder kept it for the whole wait
+    Failed,  // the folder cannot be opened (`why` says what is in the way)
+  };
+  // Waits up to waitMs for another holder to let go (0: not at all).
+  Result Take(const std::string& path, int waitMs, std::string* why = nullptr);
+  bool Held() const { return folder_.IsOpen(); }
+  void Release() { folder_ = Folder(); }
+
+ private:
+  Folder folder_;
 };
 
 // A file written from the start in pieces (the log, a download). Create()
@@ -155,8 +177,14 @@ class OutFile {
   OutFile& operator=(const OutFile&) = delete;
 
   bool Create(const std::string& path, std::string* why = nullptr);
+  // The same for the file `name` in an opened folder.
+  bool Create(const Folder& dir, const std::string& name, std::string* why = nullptr);
   bool IsOpen() const { return fd_ >= 0; }
+  // After a write failed, every later one fails at once (so what is written
+  // has no holes) until Resume().
   bool Write(std::string_view data);
+  // Lets writes go on after a failure (the log, once the disk has room again).
+  void Resume() { failed_ = false; }
   // Flushes the file (to the disk when durable) and closes it; false when
   // any write or the flush failed.
   bool Close();

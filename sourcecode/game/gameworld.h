@@ -78,6 +78,12 @@ struct LoadResult {
   // nothing): the profile is loaded all the same, with what of the journal
   // could be read.
   std::string journalProblem;
+  // The profile was read and its numbers do not fit (its checksum, or a
+  // file that is not what the game writes): it was modified. False when it
+  // loaded, and when it could not be read at all (a file missing, not
+  // readable, or a link, a pipe or a device in its place), which proves
+  // nothing about its contents.
+  bool modified = false;
 };
 
 // What a delete reports back.
@@ -98,6 +104,9 @@ struct GameWorld : Player {
   // Counts new games and loads, so the main window's beat markers can start
   // afresh with every new origin of the game clock. Not saved.
   int originSerial;
+  // The originSerial of the game lost last (-1: none): a lost game is
+  // neither saved nor deleted, until a new game or a load starts another.
+  int lostOrigin = -1;
   // The trader's journal the rules record into; null: nothing is recorded.
   // Not owned, not saved with the profile files of this object.
   Journal* journal;
@@ -119,6 +128,12 @@ struct GameWorld : Player {
   DeleteResult DeleteProfile(const char* nickname);
   int ProfileExists(const char* nickname);
   int CountProfiles();
+
+  // A game is being played that saving would keep: a new game or a loaded
+  // profile that was neither refused nor lost.
+  bool GameInPlay() const {
+    return originSerial > 0 && nickname[0] != '\0' && quitRequested == 0 && lostOrigin != originSerial;
+  }
 
   // Game time in ms: clock - startClock + gameTimeBase (wrapping like the
   // 32-bit clock it comes from).

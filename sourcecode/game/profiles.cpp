@@ -16,6 +16,13 @@
 // short (FinishSwap): before step 3 the old profile is put back, after it the
 // leftovers are moved. So the load list and the count always see whole
 // profiles, and a save that reported failure never shows up later.
+//
+// Every profile operation holds the lock of the profiles folder (ProfilesLock)
+// from its repair to its end, a save until its last step is done, so a second
+// program on the same game folder never repairs a save that is still in
+// progress, nor saves into one being repaired. One lock for the folder, not
+// one a profile: the list repairs every profile it finds, and a save takes
+// milliseconds.
 #include <algorithm>
 #include <cstring>
 #include <future>
@@ -187,6 +194,42 @@ bool FinishSwap(const std::string& k, std::string* why = nullptr) {
   return ok;
 }
 
+// How long a profile operation waits for another program's to end.
+constexpr int kProfilesLockWaitMs = 10000;
+
+// The lock of the profiles folder, for one operation. When the folder is not
+// there, there is nothing to protect (nothing to repair, nothing saved) and
+// nothing is locked: the operation finds no profile.
+class ProfilesLock {
+ public:
+  enum class State { Locked, NoFolder, Failed };
+  State Take(std::string& error) {
+    const fileio::Kind kind = fileio::KindOf(kProfilesFolder);
+    if (kind == fileio::Kind::Missing) return State::NoFolder;
+    if (kind != fileio::Kind::Folder) {
+      error = fileio::Refusal(kProfilesFolder, kind, true);
+      return State::Failed;
+    }
+    std::string why;
+    switch (lock_.Take(kProfilesFolder, kProfilesLockWaitMs, &why)) {
+      case fileio::FolderLock::Result::Held:
+        return State::Locked;
+      case fileio::FolderLock::Result::Busy:
+        error = Format("another program kept the profiles busy for %d seconds; nothing was changed",
+                       kProfilesLockWaitMs / 1000);
+        break;
+      case fileio::FolderLock::Result::Failed:
+        error = why;
+        break;
+    }
+    g_log.Write("\nProfiles not locked: %s", error.c_str());
+    return State::Failed;
+  }
+
+ private:
+  fileio::FolderLock lock_;
+};
+
 // Step 4 of a save, when it runs on the second thread; what it has to say
 // for the log waits until the next profile operation.
 bool g_cleanupInBackground = false;
@@ -346,7 +389,11 @@ void WaitForSaveCleanup() {
 
 std::vector<std::string> ListProfiles() {
   WaitForSaveCleanup();
-  FinishAllSwaps();
+  ProfilesLock lock;
+  std::string error;
+  // Without the lock the list is read as it stands: saves cut short are
+  // left for an operation that holds it.
+  if (lock.Take(error) == ProfilesLock::State::Locked) FinishAllSwaps();
   std::vector<std::string> folders, profiles;
   fileio::ListSubfolders(kProfilesFolder, folders);
   for (std::string& name : folders)
@@ -375,6 +422,16 @@ SaveResult GameWorld::SaveProfile(const char* name) {
       return fail(Format("the location name \"%s\" is not a plain folder name", locations[i].name));
 
   std::string error;
+  // The profiles folder is made first, so that its lock covers the repair.
+  const fileio::Kind profilesKind = fileio::KindOf(kProfilesFolder);
+  if (profilesKind != fileio::Kind::Missing && profilesKind != fileio::Kind::Folder)
+    return fail(fileio::Refusal(kProfilesFolder, profilesKind, true));
+  if (!MakeDir(kProfilesFolder, error)) return fail(error);
+  ProfilesLock lock;
+  if (lock.Take(error) != ProfilesLock::State::Locked) return fail(error);
+  const fileio::Kind stagingKind = fileio::KindOf(kStagingFolder);
+  if (stagingKind != fileio::Kind::Missing && stagingKind != fileio::Kind::Folder)
+    return fail(fileio::Refusal(kStagingFolder, stagingKind, true));
   if (!FinishSwap(k, &error)) return fail("an earlier save of this profile could not be finished: " + error);
   if (!CheckProfileShape(*this, live, error)) return fail(error);
   // The folders of the save, each opened once; the steps work on names in
@@ -382,7 +439,6 @@ SaveResult GameWorld::SaveProfile(const char* name) {
   const std::string stagingName = std::string(kStagingFolder).substr(std::strlen(kProfilesFolder) + 1);
   fileio::Folder profiles, staging, stage;
   std::string why;
-  if (!MakeDir(kProfilesFolder, error)) return fail(error);
   if (!profiles.Open(kProfilesFolder, &why))
     return fail(Format("the folder \"%s\" could not be opened (%s)", kProfilesFolder, why.c_str()));
   if (!MakeDir(profiles, stagingName, staging, error) || !MakeDir(staging, k, stage, error)) return fail(error);
@@ -417,9 +473,10 @@ SaveResult GameWorld::SaveProfile(const char* name) {
     return fail(error);
   }
   // The folders are handed over to the work, so it needs no names that
-  // could change meanwhile.
+  // could change meanwhile; the lock goes with them and is let go when the
+  // work is done.
   auto finish = [profiles = std::move(profiles), staging = std::move(staging), stage = std::move(stage), k,
-                 stagingName, hadOld]() -> std::string {
+                 stagingName, hadOld, lock = std::move(lock)]() mutable -> std::string {
     std::string said, cause;
     if (hadOld) {
       fileio::Folder saved;
@@ -428,6 +485,7 @@ SaveResult GameWorld::SaveProfile(const char* name) {
     }
     staging.RemoveDir(k);
     profiles.RemoveDir(stagingName);
+    lock = ProfilesLock();
     return said;
   };
   // Without the second thread the work is deferred and done by the wait
@@ -440,19 +498,20 @@ SaveResult GameWorld::SaveProfile(const char* name) {
 
 namespace {
 
-// Why the load of K failed, for the player: a file the game refuses to open
-// (a link, a pipe, a device) gets its own message, since the profile was not
-// changed by hand so much as replaced by something that is not a profile.
-std::string ReadPlayerFile(const std::string& path, std::string& text, bool& refused) {
+// Why the load of K failed, for the player. A file that could not be read
+// at all (missing, not readable, a link, a pipe or a device in its place)
+// sets `unreadable`: nothing of it was read, so nothing proves the profile
+// was modified, and the message names what is in the way.
+std::string ReadPlayerFile(const std::string& path, std::string& text, bool& unreadable) {
   std::string why;
   switch (fileio::ReadFile(path, text, 1 << 20, &why)) {
     case fileio::ReadStatus::Ok:
       return {};
-    case fileio::ReadStatus::Refused:
-      refused = true;
+    case fileio::ReadStatus::TooLarge:
       return why;
     default:
-      return Format("\"%s\": the file is missing or cannot be read", path.c_str());
+      unreadable = true;
+      return why.empty() ? Format("\"%s\": the file is missing or cannot be read", path.c_str()) : why;
   }
 }
 
@@ -469,19 +528,34 @@ LoadResult GameWorld::LoadProfile(const char* name) {
 
   const std::string k = name;
   std::string error;
-  bool refused = false;
+  bool unreadable = true;  // until its files were read
   bool ok = tarnwick::IsPlainFolderName(k);
   if (!ok) error = Format("\"%s\" is not a usable profile name", name);
+  ProfilesLock lock;
   if (ok) {
     WaitForSaveCleanup();
-    FinishSwap(k);
-    ok = ReadWorldFolder(LivePath(k), *this, error, &g_log, &refused);
+    switch (lock.Take(error)) {
+      case ProfilesLock::State::Locked:
+        FinishSwap(k);
+        break;
+      case ProfilesLock::State::NoFolder:
+        error = Format("\"%s\": the folder is missing", LivePath(k).c_str());
+        ok = false;
+        break;
+      case ProfilesLock::State::Failed:
+        ok = false;
+        break;
+    }
+  }
+  if (ok) {
+    unreadable = false;
+    ok = ReadWorldFolder(LivePath(k), *this, error, &g_log, &unreadable);
   }
   int gameTime = 0, stored = 0;
   if (ok) {
     const std::string path = LivePath(k) + "/player.txt";
     std::string text;
-    error = ReadPlayerFile(path, text, refused);
+    error = ReadPlayerFile(path, text, unreadable);
     if (!error.empty()) {
       ok = false;
     } else if (!ParsePlayer(text, *this, gameTime, stored, error)) {
@@ -507,7 +581,8 @@ LoadResult GameWorld::LoadProfile(const char* name) {
     // Set before the box, so nothing that runs while it is open (the end on
     // a signal) takes the half-read world for a game in play.
     quitRequested = 1;
-    if (refused)
+    result.modified = !unreadable;
+    if (unreadable)
       CurrentServices().prompter->Inform(
           Format(TrFormat("Formats", "The profile \"%s\" cannot be loaded:\n%s.\n\nThe game will now quit"), name, error.c_str()));
     else
@@ -524,6 +599,18 @@ DeleteResult GameWorld::DeleteProfile(const char* name) {
   const std::string k = name;
   if (!tarnwick::IsPlainFolderName(k)) return result;
   WaitForSaveCleanup();
+  ProfilesLock lock;
+  std::string lockError;
+  switch (lock.Take(lockError)) {
+    case ProfilesLock::State::Locked:
+      break;
+    case ProfilesLock::State::NoFolder:
+      return result;
+    case ProfilesLock::State::Failed:
+      result.removed = false;
+      result.message = Format(TrFormat("Formats", "The profile \"%s\" was not deleted:\n%s."), name, lockError.c_str());
+      return result;
+  }
   FinishSwap(k);
   const std::string live = LivePath(k);
   const fileio::Kind liveKind = fileio::KindOf(live);
@@ -582,8 +669,17 @@ int GameWorld::ProfileExists(const char* name) {
   const std::string k = name;
   if (!tarnwick::IsPlainFolderName(k)) return 0;
   WaitForSaveCleanup();
-  FinishSwap(k);
-  if (!fileio::CanOpenForReading(LivePath(k) + "/player.txt")) return 0;
+  ProfilesLock lock;
+  std::string error;
+  const ProfilesLock::State state = lock.Take(error);
+  if (state == ProfilesLock::State::NoFolder) return 0;
+  if (state == ProfilesLock::State::Locked) FinishSwap(k);
+  // A profile exists while its folder does, whether or not its files can be
+  // read: a save over it must be asked for. A save cut short before its
+  // commit counts too (its old profile waits in the staging folder).
+  if (fileio::KindOf(LivePath(k)) != fileio::Kind::Folder &&
+      fileio::KindOf(StagePath(k) + "/old") != fileio::Kind::Folder)
+    return 0;
   g_log.Write("\nAttempting to create a profile that already exists.");
   return 1;
 }

@@ -373,26 +373,27 @@ int ProfileChecksum(const GameWorld& w) {
 
 namespace {
 
-// Says why file `path` of a world folder could not be read.
+// Says why file `path` of a world folder could not be read; `unreadable`
+// when nothing of it could be (as opposed to a file read and found too large).
 bool Explain(fileio::ReadStatus status, const std::string& path, const std::string& why, std::string& error,
-             bool* refused) {
+             bool* unreadable) {
   switch (status) {
     case fileio::ReadStatus::Ok:
       return true;
-    case fileio::ReadStatus::Missing:
-      error = Format("\"%s\": the file is missing or cannot be opened", path.c_str());
-      return false;
     case fileio::ReadStatus::TooLarge:
       error = Format("\"%s\": the file is larger than %zu bytes", path.c_str(), kMaxFileBytes);
       return false;
+    case fileio::ReadStatus::Missing:
+      error = Format("\"%s\": the file is missing or cannot be opened", path.c_str());
+      break;
     case fileio::ReadStatus::Refused:
-      if (refused) *refused = true;
       error = why;
-      return false;
+      break;
     case fileio::ReadStatus::Error:
+      error = why.empty() ? Format("\"%s\": the file cannot be read", path.c_str()) : why;
       break;
   }
-  error = Format("\"%s\": the file cannot be read", path.c_str());
+  if (unreadable) *unreadable = true;
   return false;
 }
 
@@ -409,15 +410,15 @@ bool Named(const std::string& path, bool ok, std::string& error) {
 
 }  // namespace
 
-bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error, CLog* log, bool* refused) {
+bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error, CLog* log, bool* unreadable) {
   w.locationCount = 0;
   std::string text, why;
   fileio::Kind kind = fileio::Kind::Unreachable;
   // Each folder is opened once; its files are read relative to it.
   fileio::Folder dir;
   const std::string listPath = folder + "/locations.txt";
-  if (!dir.Open(folder, &why, &kind)) return Explain(OpenFailure(kind), listPath, why, error, refused);
-  if (!Explain(dir.ReadFile("locations.txt", text, kMaxFileBytes, &why), listPath, why, error, refused)) return false;
+  if (!dir.Open(folder, &why, &kind)) return Explain(OpenFailure(kind), listPath, why, error, unreadable);
+  if (!Explain(dir.ReadFile("locations.txt", text, kMaxFileBytes, &why), listPath, why, error, unreadable)) return false;
   if (!Named(listPath, ParseLocationList(text, w, error, log), error)) return false;
   if (log) log->Write("\ndone.");
 
@@ -427,13 +428,13 @@ bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error
     const std::string base = folder + "/" + loc.name;
     const std::string marketPath = base + "/marketplace.txt";
     fileio::Folder locationDir;
-    if (!locationDir.Open(dir, loc.name, &why, &kind)) return Explain(OpenFailure(kind), marketPath, why, error, refused);
-    if (!Explain(locationDir.ReadFile("marketplace.txt", text, kMaxFileBytes, &why), marketPath, why, error, refused))
+    if (!locationDir.Open(dir, loc.name, &why, &kind)) return Explain(OpenFailure(kind), marketPath, why, error, unreadable);
+    if (!Explain(locationDir.ReadFile("marketplace.txt", text, kMaxFileBytes, &why), marketPath, why, error, unreadable))
       return false;
     if (!Named(marketPath, ParseMarketplace(text, loc, error, log), error)) return false;
     if (log) log->Write("\n--------");
     const std::string detailsPath = base + "/details.txt";
-    if (!Explain(locationDir.ReadFile("details.txt", text, kMaxFileBytes, &why), detailsPath, why, error, refused))
+    if (!Explain(locationDir.ReadFile("details.txt", text, kMaxFileBytes, &why), detailsPath, why, error, unreadable))
       return false;
     if (!Named(detailsPath, ParseDetails(text, loc, error, log), error)) return false;
     if (log) log->Write("\n Done.");

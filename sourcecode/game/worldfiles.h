@@ -49,11 +49,13 @@ int ProfileChecksum(const GameWorld& w);
 
 // Reads a world folder (the data folder or a profile) into w: locations,
 // marketplaces and crime ratings, with the log lines of a new game or a load.
-// On failure `error` names the file and what is wrong; `refused` (may be
-// null) is set when a file was not opened because it is a link, a pipe, a
-// device or a folder, or a folder on the way is a link.
+// On failure `error` names the file and what is wrong; `unreadable` (may be
+// null) is set when a file could not be read at all: missing, not readable,
+// or not opened because it is a link, a pipe, a device or a folder, or a
+// folder on the way is missing or a link. It stays as it was when a file
+// was read and its contents were found wrong.
 bool ReadWorldFolder(const std::string& folder, GameWorld& w, std::string& error, CLog* log,
-                     bool* refused = nullptr);
+                     bool* unreadable = nullptr);
 
 // Sets the new-game values of the player (cash, bank, debt, rates, ...).
 void SetStartValues(GameWorld& w, int clockMs);

@@ -47,6 +47,7 @@ void CLoadGameDialog::OnLoadSelected() {
   const QByteArray name = SelectedName();
   if (name.isEmpty()) return;  // nothing chosen yet
   const LoadResult loaded = g_world.LoadProfile(name.constData());
+  loadedModified = loaded.modified;
   // A refused profile has had its message; a damaged journal gets one of its
   // own, once, and the game goes on with what of it could be read.
   if (g_world.quitRequested == 0 && !loaded.journalProblem.empty())

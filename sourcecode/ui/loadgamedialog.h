@@ -15,6 +15,8 @@ class CLoadGameDialog : public TemplateDialog {
   void OnCancel();
 
   int profileListCount = 0;
+  // The chosen profile was read and found modified (see LoadResult).
+  bool loadedModified = false;
 
  private:
   void FillList();

@@ -539,13 +539,21 @@ void CTarnwickDlg::OnLoadGame() {
     return;
   markers_.gameLocked = 1;
   const int origin = g_world.originSerial;
+  bool modified = false;
   {
     CLoadGameDialog dialog(this);
     dialog.Run();
+    modified = dialog.loadedModified;
   }
   if (g_world.quitRequested == 1) {
-    g_world.DeleteProfile(g_world.nickname);
-    g_log.Write("\nKilled : [%s]", g_world.nickname);
+    // Only a profile proven modified is deleted; one that could not be read
+    // stays exactly as it is.
+    if (modified) {
+      g_world.DeleteProfile(g_world.nickname);
+      g_log.Write("\nKilled : [%s]", g_world.nickname);
+    } else {
+      g_log.Write("\nProfile kept: [%s] could not be read", g_world.nickname);
+    }
     g_log.Write("\nForced exit...");
     CloseWindow();
   } else if (g_world.originSerial != origin) {

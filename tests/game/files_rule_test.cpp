@@ -337,7 +337,7 @@ TEST_F(FilesRuleTest, RefusalsNameTheEntryAndLeaveIt) {
 
   Reset();
   PlantAt("profiles/Ann/player.txt", Plant::Pipe);
-  EXPECT_EQ(world_->ProfileExists("Ann"), 0);
+  EXPECT_EQ(world_->ProfileExists("Ann"), 1);
   saved = world_->SaveProfile("Ann");
   EXPECT_FALSE(saved.ok);
   EXPECT_NE(saved.error.find("\"profiles/Ann/player.txt\" is not a regular file"), std::string::npos) << saved.error;
@@ -369,6 +369,143 @@ TEST_F(FilesRuleTest, RefusalsNameTheEntryAndLeaveIt) {
   tarnwick::logfile::Restart(tarnwick::logfile::kFileName);
   CLog().Write("\nA line.");
   tarnwick::logfile::Restart((root_ / "scratch.log").c_str());
+  EXPECT_EQ(Take(canary_), canaryShot_);
+}
+
+// A profile that cannot be read is not a modified one: the load refuses it
+// with a message naming what is in the way, reports it as not modified (so
+// the game does not delete it), and leaves it exactly as it is; it still
+// exists, so a new game of that name asks before saving over it. A profile
+// whose numbers were changed is reported modified.
+TEST_F(FilesRuleTest, UnreadableProfileIsRefusedAsUnreadableAndLeftAsItIs) {
+  const std::string L = location_;
+  struct Case {
+    std::string what, slot;
+    std::function<void(const fs::path&)> plant;
+    std::string named;  // what the message must say
+  };
+  auto plant = [this](Plant p) { return [this, p](const fs::path& at) { PlantAt(at, p); }; };
+  const std::vector<Case> cases = {
+      {"a pipe for the player file", "profiles/Ann/player.txt", plant(Plant::Pipe), "is not a regular file"},
+      {"a link for the location list", "profiles/Ann/locations.txt", plant(Plant::LinkToFile), "is a symbolic link"},
+      {"a link for a location folder", "profiles/Ann/" + L, plant(Plant::LinkToFolder), "is a symbolic link"},
+      {"a plain file for a location folder", "profiles/Ann/" + L,
+       [](const fs::path& at) {
+         fs::remove_all(at);
+         WriteBytes(at, "not a folder\n");
+       },
+       "profiles/Ann/" + L},
+      {"a folder for the player file", "profiles/Ann/player.txt",
+       [](const fs::path& at) {
+         fs::remove_all(at);
+         fs::create_directory(at);
+       },
+       "is a folder where a file belongs"},
+      {"no player file", "profiles/Ann/player.txt", [](const fs::path& at) { fs::remove(at); },
+       "profiles/Ann/player.txt"},
+      {"a marketplace file missing", "profiles/Ann/" + L + "/marketplace.txt",
+       [](const fs::path& at) { fs::remove(at); }, "marketplace.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    c.plant(c.slot);
+    const Snapshot before = Take("profiles");
+    prompter_.boxes.clear();
+    auto loaded = std::make_unique<GameWorld>();
+    const LoadResult result = loaded->LoadProfile("Ann");
+    EXPECT_EQ(loaded->quitRequested, 1);
+    EXPECT_FALSE(result.modified);
+    ASSERT_EQ(prompter_.boxes.size(), 1u);
+    EXPECT_NE(prompter_.boxes[0].text.find("cannot be loaded"), std::string::npos) << prompter_.boxes[0].text;
+    EXPECT_NE(prompter_.boxes[0].text.find(c.named), std::string::npos) << prompter_.boxes[0].text;
+    EXPECT_EQ(Take("profiles"), before) << Differences(Take("profiles"), before);
+    EXPECT_EQ(world_->ProfileExists("Ann"), 1);
+  }
+
+  // Not readable by the player (another owner's file): run as another user
+  // when the test runs as root, who reads everything.
+  Reset();
+  fs::permissions("profiles/Ann/player.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const Snapshot before = Take("profiles");
+  const int code = RunBounded(
+      [&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+        prompter_.boxes.clear();
+        auto loaded = std::make_unique<GameWorld>();
+        const LoadResult result = loaded->LoadProfile("Ann");
+        if (loaded->quitRequested != 1 || result.modified) return 11;
+        if (prompter_.boxes.size() != 1 || prompter_.boxes[0].text.find("Permission denied") == std::string::npos)
+          return 12;
+        return world_->ProfileExists("Ann") == 1 ? 0 : 13;
+      },
+      20);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Take("profiles"), before);
+
+  // Changed by hand: modified.
+  Reset();
+  std::string player = ReadBytes("profiles/Ann/player.txt");
+  player.replace(player.find("1000"), 4, "9000");
+  WriteBytes("profiles/Ann/player.txt", player);
+  prompter_.boxes.clear();
+  auto loaded = std::make_unique<GameWorld>();
+  EXPECT_TRUE(loaded->LoadProfile("Ann").modified);
+  EXPECT_EQ(loaded->quitRequested, 1);
+}
+
+// What stands in the way of a save is named as itself, not as a folder
+// below it; a damaged settings file is logged with what was wrong.
+TEST_F(FilesRuleTest, WhatIsInTheWayIsNamedAndDamageIsLogged) {
+  const fs::path log = root_ / "checks.log";
+  struct Case {
+    std::string what;
+    std::function<void()> run;
+    std::string named, notNamed;  // in the save's error, or in the log
+  };
+  std::string said;
+  auto save = [&] { said = world_->SaveProfile("Ann").error; };
+  const std::vector<Case> cases = {
+      {"a file at profiles",
+       [&] {
+         fs::remove_all("profiles");
+         WriteBytes("profiles", "x");
+         save();
+       },
+       "\"profiles\" is a file where a folder belongs", ".staging"},
+      {"a link at profiles", [&] {
+         PlantAt("profiles", Plant::LinkToFolder);
+         save();
+       }, "\"profiles\" is a symbolic link",
+       ".staging"},
+      {"a pipe at profiles/.staging", [&] {
+         PlantAt("profiles/.staging", Plant::Pipe);
+         save();
+       },
+       "\"profiles/.staging\" is not a regular file", ".staging/Ann"},
+      {"a link at profiles/.staging", [&] {
+         PlantAt("profiles/.staging", Plant::LinkToFolder);
+         save();
+       },
+       "\"profiles/.staging\" is a symbolic link", ".staging/Ann"},
+      {"a damaged settings file",
+       [&] {
+         WriteBytes(kSettingsFile, "// Tarnwick settings file\r\n// Do not manually edit!\r\n1\r\n0\r\nbroken\r\n");
+         tarnwick::logfile::Restart(log.c_str());
+         LoadSettings();
+         tarnwick::logfile::Restart((root_ / "scratch.log").c_str());
+         said = ReadBytes(log);
+       },
+       "Settings file \"Tarnwick.ini\" damaged: 2 of its 5 numbers could be read", "Settings not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    said.clear();
+    c.run();
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    EXPECT_EQ(said.find(c.notNamed), std::string::npos) << said;
+  }
   EXPECT_EQ(Take(canary_), canaryShot_);
 }
 

@@ -176,7 +176,9 @@ TEST_F(ProfileTest, NumbersMayBeSpreadOverLines) {
   EXPECT_EQ(loaded->debt, 50);
 }
 
-// Damaged or incomplete profiles are refused like modified ones.
+// Damaged profiles are refused like modified ones; a profile with a file
+// missing is refused as one that cannot be read (not proved modified), with
+// a message that names the file.
 TEST_F(ProfileTest, DamagedProfilesAreRefused) {
   Play();
   ASSERT_TRUE(w->SaveProfile("Fa").ok);
@@ -205,10 +207,19 @@ TEST_F(ProfileTest, DamagedProfilesAreRefused) {
       WriteBytes(path, c.bytes);
     prompter.boxes.clear();
     auto loaded = std::make_unique<GameWorld>();
-    loaded->LoadProfile("Fa");
+    const LoadResult result = loaded->LoadProfile("Fa");
     EXPECT_EQ(loaded->quitRequested, 1) << c.file << ": " << c.bytes.substr(0, 40);
     ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, kModifiedMessage);
+    if (c.bytes.empty()) {
+      EXPECT_FALSE(result.modified) << c.file;
+      EXPECT_EQ(prompter.boxes[0].text, "The profile \"Fa\" cannot be loaded:\n\"" + path +
+                                            (std::string(c.file) == "player.txt" ? "\": No such file or directory"
+                                                                                 : "\": the file is missing or cannot be opened") +
+                                            ".\n\nThe game will now quit");
+    } else {
+      EXPECT_TRUE(result.modified) << c.file;
+      EXPECT_EQ(prompter.boxes[0].text, kModifiedMessage);
+    }
     EXPECT_LE(loaded->inventoryCount, kMaxInventory);
     EXPECT_LE(loaded->unitsCarried, kMaxUnitsCarried);
     WriteBytes(path, saved);
@@ -231,9 +242,11 @@ TEST_F(ProfileTest, ExistsCountAndListSeeOnlyWholeProfiles) {
   EXPECT_EQ(w->ProfileExists("Gus"), 1);
   EXPECT_EQ(w->ProfileExists("Nobody"), 0);
   EXPECT_EQ(w->ProfileExists("stray.txt"), 0);
+  // A profile whose files cannot be read still exists: a new game of that
+  // name must ask before saving over it.
   std::filesystem::remove("profiles/Hal/player.txt");
-  EXPECT_EQ(w->ProfileExists("Hal"), 0);
-  EXPECT_EQ(w->CountProfiles(), 2);  // a folder still counts
+  EXPECT_EQ(w->ProfileExists("Hal"), 1);
+  EXPECT_EQ(w->CountProfiles(), 2);
 }
 
 TEST_F(ProfileTest, DeleteRemovesTheKnownFilesOnly) {

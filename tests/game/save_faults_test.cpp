@@ -432,6 +432,105 @@ TEST_F(SaveFaultProfileTest, KillDuringRepeatedSavesLeavesOneWholeSave) {
   EXPECT_GE(interrupted, 1);
 }
 
+// Two programs on one game folder (a logout ends two copies of the game at
+// once): every profile operation holds the profiles' lock, so each save is
+// whole, and one program's repair of an interrupted save never takes the
+// other's save in progress for one. Each child stamps its saves (cash =
+// base + child * span + serial) and loads the profile after each of its
+// saves; a save that reported success must be found whole.
+class TwoSaversTest : public SaveFaultProfileTest {
+ protected:
+  static constexpr int kBase = 100000, kSpan = 10000;
+
+  // Exit codes of a saver: 0 every save and load held; 3 a save failed; 5 a
+  // load found the profile refused; 6 a load found a cash no save wrote.
+  [[noreturn]] void Saver(int child, int saves, bool background) {
+    SetSaveCleanupInBackground(background);
+    for (int i = 0; i < saves; ++i) {
+      world->cash = kBase + child * kSpan + i;
+      if (!world->SaveProfile("Ann").ok) ::_exit(3);
+      auto loaded = std::make_unique<GameWorld>();
+      loaded->LoadProfile("Ann");
+      if (loaded->quitRequested != 0) ::_exit(5);
+      if (loaded->cash < kBase || loaded->cash >= kBase + 2 * kSpan) ::_exit(6);
+    }
+    WaitForSaveCleanup();
+    ::_exit(0);
+  }
+
+  pid_t Start(const std::function<void()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      body();
+      ::_exit(0);
+    }
+    return pid;
+  }
+
+  static int ExitCode(pid_t pid) {
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // After both: the load list sees "Ann" only, whole, holding `cash` one of
+  // the saves wrote (checked by the caller), with the player's own files.
+  int LoadWhole() {
+    EXPECT_EQ(world->CountProfiles(), 1);
+    EXPECT_FALSE(fs::exists("profiles/.staging"));
+    auto loaded = std::make_unique<GameWorld>();
+    loaded->LoadProfile("Ann");
+    EXPECT_EQ(loaded->quitRequested, 0);
+    EXPECT_TRUE(prompter.boxes.empty());
+    prompter.boxes.clear();
+    EXPECT_EQ(ReadBytes("profiles/Ann/notes.txt"), "kept by the player\r\n");
+    return loaded->cash;
+  }
+};
+
+TEST_F(TwoSaversTest, TwoProcessesSavingOneProfileLeaveItWhole) {
+  BuildOldAndNew();
+  if (HasFatalFailure()) return;
+  constexpr int kRounds = 12, kSaves = 12;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RestoreOld();
+    const bool background = round % 2 == 1;  // as the game saves, and as a tool does
+    const pid_t first = Start([&] { Saver(0, kSaves, background); });
+    const pid_t second = Start([&] { Saver(1, kSaves, background); });
+    EXPECT_EQ(ExitCode(first), 0);
+    EXPECT_EQ(ExitCode(second), 0);
+    const int cash = LoadWhole();
+    EXPECT_TRUE(cash == kBase + kSaves - 1 || cash == kBase + kSpan + kSaves - 1) << cash;
+  }
+}
+
+// One program crashes at every operation k of its save while another keeps
+// saving: the other repairs what the crash left only once the crashed one's
+// lock is gone (the kernel lets go of it), and every save it reports is
+// whole.
+TEST_F(TwoSaversTest, CrashAtEveryOperationBesideASecondSaverLeavesItWhole) {
+  BuildOldAndNew();
+  if (HasFatalFailure()) return;
+  constexpr int kSaves = 3;
+  for (int k = 0; k <= operations; ++k) {
+    SCOPED_TRACE("crash at operation " + std::to_string(k) + " of " + std::to_string(operations));
+    RestoreOld();
+    const pid_t saver = Start([&] { Saver(1, kSaves, k % 2 == 1); });
+    const pid_t crasher = Start([&] {
+      world->cash = kBase + 5;
+      fileio::InjectFault(Fault::Crash, k);
+      ::_exit(world->SaveProfile("Ann").ok ? 0 : 1);
+    });
+    const int crashed = ExitCode(crasher);
+    EXPECT_TRUE(crashed == 77 || crashed == 0) << crashed;
+    EXPECT_EQ(ExitCode(saver), 0);
+    const int cash = LoadWhole();
+    EXPECT_TRUE(cash == kBase + 5 || cash == kBase + kSpan + kSaves - 1) << cash;
+  }
+}
+
 // A fault that returns an error instead of ending the process: with
 // FailFrom (a full disk) every operation from k on fails, with FailOnce only
 // operation k. A save that reports failure leaves the old profile byte for

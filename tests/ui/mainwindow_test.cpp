@@ -6,8 +6,10 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "paintcounter.h"
+#include "loadgamedialog.h"
 #include "ui_support.h"
 
 namespace {
@@ -359,6 +361,60 @@ TEST_F(MainWindowTest, SaveGameSaysSoOnlyWhenTheSaveWorked) {
   EXPECT_EQ(ui.boxes[0].icon, PromptIcon::Warning);
   EXPECT_EQ(ui.boxes[0].text.find("Game saved for"), std::string::npos) << ui.boxes[0].text;
   EXPECT_EQ(ReadBytes("profiles"), "in the way\n");
+}
+
+// Load Game deletes a profile only when it was read and found modified; one
+// that could not be read is refused and left exactly as it is. Either way
+// the game ends, as its message says.
+TEST_F(MainWindowTest, LoadGameDeletesOnlyAModifiedProfile) {
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    bool deleted;
+  } cases[] = {
+      {"a pipe for its player file",
+       [] {
+         fs::remove("profiles/bob/player.txt");
+         ASSERT_EQ(::mkfifo("profiles/bob/player.txt", 0644), 0);
+       },
+       false},
+      {"no location list", [] { fs::remove("profiles/bob/locations.txt"); }, false},
+      {"a number changed",
+       [] {
+         std::string player = ReadBytes("profiles/bob/player.txt");
+         player.replace(player.find("1000"), 4, "9000");
+         WriteBytes("profiles/bob/player.txt", player);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("profiles");
+    ASSERT_NO_FATAL_FAILURE(ui_testing::SaveNewProfile("bob"));
+    window = StartMainWindow("ace");
+    c.spoil();
+    std::vector<std::string> before;
+    for (const auto& e : fs::recursive_directory_iterator("profiles/bob")) before.push_back(e.path().string());
+    ui.boxes.clear();
+    ui.answers = {PromptAnswer::Ok};
+    Play<CLoadGameDialog>([](CLoadGameDialog& d) {
+      const int row = static_cast<int>(Lines(d, IDC_PROFILE_LIST).indexOf(QStringLiteral("bob")));
+      d.ControlAs<QListWidget>(IDC_PROFILE_LIST)->setCurrentRow(row);
+      d.Press(IDOK);
+      return d.result();
+    });
+    window->OnLoadGame();
+    EXPECT_TRUE(window->Closed());
+    ASSERT_EQ(ui.boxes.size(), 2u);  // the question, then why the profile was refused
+    EXPECT_EQ(ui.boxes[1].text.find("cannot be loaded") != std::string::npos, !c.deleted) << ui.boxes[1].text;
+    if (c.deleted) {
+      EXPECT_FALSE(fs::exists("profiles/bob"));
+    } else {
+      std::vector<std::string> after;
+      for (const auto& e : fs::recursive_directory_iterator("profiles/bob")) after.push_back(e.path().string());
+      EXPECT_EQ(after, before);
+    }
+  }
 }
 
 }  // namespace
