@@ -14,29 +14,41 @@ namespace {
 
 // The one log stream of the process. Constructed by the first CLog (a
 // function-local static), so it is destroyed after every static object that
-// was constructed later: the closing line is the last line of the file.
+// was constructed later: the closing line is the last line of the file. The
+// file itself is made at the first message, in the folder the program
+// started in, so a program told not to write (Disable) leaves no log behind.
 class LogStream {
  public:
-  LogStream() { Open(tarnwick::logfile::kFileName); }
+  LogStream() { startFolder_.Open("."); }
   ~LogStream() { Close(); }
   LogStream(const LogStream&) = delete;
   LogStream& operator=(const LogStream&) = delete;
 
+  // A new file each run; a link, a pipe or a device in its place is left
+  // alone and the game runs without a log.
   void Open(const char* path) {
-    // A new file each run; a link, a pipe or a device in its place is left
-    // alone and the game runs without a log.
     std::string why;
-    if (!file_.Create(path, &why)) std::fprintf(stderr, "Tarnwick: no log is written: %s\n", why.c_str());
-    Put("Starting Tarnwick ...");
+    Opened(file_.Create(path, &why), why);
+  }
+  // The log of the run, at the first message.
+  void OpenInStartFolder() {
+    std::string why;
+    const char* name = tarnwick::logfile::kFileName;
+    Opened(startFolder_.IsOpen() ? file_.Create(startFolder_, name, &why) : file_.Create(name, &why), why);
   }
   void Close() {
-    if (!file_.IsOpen()) return;
-    Put("\nTarnwick game ended.");
-    file_.Close();
+    if (state_ == State::Open && file_.IsOpen()) {
+      Put("\nTarnwick game ended.");
+      file_.Close();
+    }
+    state_ = State::Ended;
   }
+  // Drops every message from now on; a log already open is closed first.
+  void Disable() { Close(); }
   // Line breaks are written as CR LF on every platform.
   // Each message goes to the file in one write, whole.
   void Put(const char* text) {
+    if (state_ == State::NotYet) OpenInStartFolder();
     if (!file_.IsOpen()) return;
     char buffer[2 * 1024];
     std::size_t n = 0;
@@ -67,13 +79,38 @@ class LogStream {
       p = lf + 1;
     }
     if (longer.empty()) {
-      file_.Write(std::string_view(buffer, n));
+      Emit(std::string_view(buffer, n));
     } else {
       longer.append(buffer, n);
-      file_.Write(longer);
+      Emit(longer);
     }
   }
+
  private:
+  void Opened(bool made, const std::string& why) {
+    state_ = State::Open;
+    startFolder_ = tarnwick::fileio::Folder();
+    if (!made) std::fprintf(stderr, "Tarnwick: no log is written: %s\n", why.c_str());
+    interrupted_ = false;
+    Put("Starting Tarnwick ...");
+  }
+
+  // A write the disk refused (a full disk) is not retried, but the next
+  // message tries again, once, after a line that says some were lost: the
+  // log goes on once there is room, and the closing line is always tried.
+  void Emit(std::string_view data) {
+    if (interrupted_) {
+      file_.Resume();
+      if (!file_.Write("\r\n(the disk refused part of this log: messages are missing here)")) return;
+      interrupted_ = false;
+    }
+    if (!file_.Write(data)) interrupted_ = true;
+  }
+
+  enum class State { NotYet, Open, Ended };
+  State state_ = State::NotYet;
+  tarnwick::fileio::Folder startFolder_;  // until the log is made
+  bool interrupted_ = false;
   tarnwick::fileio::OutFile file_;
 };
 
@@ -214,6 +251,8 @@ void Restart(const char* path) {
 }
 
 void Finish() { Stream().Close(); }
+
+void Disable() { Stream().Disable(); }
 
 void WriteRaw(const char* text) { Stream().Put(text); }
 

@@ -1,8 +1,8 @@
 // The diagnostic log "Tarnwick.log".
 //
 // Every source file holds its own `static CLog g_log;`. All instances write to
-// one shared stream, opened (with the line "Starting Tarnwick ...") when the
-// first instance is constructed and closed (after "\nTarnwick game ended.")
+// one shared stream, made when the first instance is constructed, opened
+// (with the line "Starting Tarnwick ...") at the first message and closed (after "\nTarnwick game ended.")
 // when the program's static objects are destroyed, after everything else that
 // logs. Messages carry their line break at the start; the log adds none.
 #pragma once
@@ -27,6 +27,11 @@ void Restart(const char* path);
 // Ends the log now, with its closing line, for a program that ends without
 // destroying its static objects. Later messages are dropped.
 void Finish();
+
+// Drops every message from now on (closing a log already written, with its
+// closing line). The file is made at the first message, so a program that
+// calls this before it says anything leaves the log of another run alone.
+void Disable();
 
 // Writes text as it stands (no formatting), with line breaks as on disk.
 void WriteRaw(const char* text);

@@ -38,9 +38,13 @@ void LoadSettings() {
   Settings s;  // first-run values
   std::string text, why;
   const auto status = tarnwick::fileio::ReadFile(kSettingsFile, text, 64 * 1024, &why);
-  if (status == tarnwick::fileio::ReadStatus::Ok)
-    ParseSettings(text, s);
-  else if (status != tarnwick::fileio::ReadStatus::Missing)
+  if (status == tarnwick::fileio::ReadStatus::Ok) {
+    const int read = ParseSettings(text, s);
+    if (read < kSettingsCount)
+      g_log.Write("\nSettings file \"%s\" damaged: %d of its %d numbers could be read; the others keep their "
+                  "first-run values",
+                  kSettingsFile, read, kSettingsCount);
+  } else if (status != tarnwick::fileio::ReadStatus::Missing)
     g_log.Write("\nSettings not read: %s", why.c_str());
   ini_SIDP = s.sidp;
   g_log.Write("\n ini_SIDP=%d", ini_SIDP);

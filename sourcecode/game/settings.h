@@ -10,6 +10,9 @@ inline constexpr const char* kSettingsFile = "Tarnwick.ini";
 // A comment line is read up to this many characters at a time.
 inline constexpr std::size_t kSettingsCommentChars = 1023;
 
+// The numbers the file holds.
+inline constexpr int kSettingsCount = 5;
+
 struct Settings {
   int sidp = 0;
   int warning = 1;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -104,6 +106,30 @@ TEST(Log, KilledRunKeepsEveryLineWritten) {
     g_log.Write("\nsecond");
   });
   EXPECT_EQ(testing_support::ReadBytes(path), "Starting Tarnwick ...\r\nfirst\r\nsecond");
+  std::filesystem::remove(path);
+}
+
+// A full disk (here a file-size limit, whose signal the game ignores) makes
+// writes fail; the log tries again at the next message, once, notes the gap,
+// and goes on when there is room again; the closing line is always tried.
+TEST(Log, GoesOnAfterTheDiskRefusedAWrite) {
+  const auto path = TempLog("full");
+  InChild(path, false, [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{64, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    g_log.Write("\n%s", std::string(30, 'a').c_str());  // fits
+    g_log.Write("\n%s", std::string(30, 'b').c_str());  // cut at 64 bytes
+    g_log.Write("\nlost");                               // refused
+    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &room);
+    g_log.Write("\nback");
+  });
+  const std::string log = testing_support::ReadBytes(path);
+  const std::string opened = "Starting Tarnwick ...\r\n" + std::string(30, 'a') + "\r\n";
+  EXPECT_EQ(log, (opened + std::string(30, 'b')).substr(0, 64) +
+                     "\r\n(the disk refused part of this log: messages are missing here)\r\nback\r\n"
+                     "Tarnwick game ended.");
   std::filesystem::remove(path);
 }
 
