@@ -1537,4 +1537,23 @@ Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher
         <translation>CSV-Dateien (*.csv)</translation>
     </message>
 </context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Tarnwick cannot be started:
+%1</source>
+        <translation>Tarnwick kann nicht gestartet werden:
+%1</translation>
+    </message>
+    <message>
+        <source>Tarnwick is already running in this game folder:
+%1
+
+Only one game at a time may use it, so that no two games save over each other. Switch to the game that is running, or close it first.</source>
+        <translation>Tarnwick läuft bereits in diesem Spielordner:
+%1
+
+Es darf immer nur ein Spiel ihn benutzen, damit keine zwei Spiele übereinander speichern. Wechsle zum laufenden Spiel oder beende es zuerst.</translation>
+    </message>
+</context>
 </TS>

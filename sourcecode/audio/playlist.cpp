@@ -51,7 +51,11 @@ bool bshAudioPlaylist::IsTrackFileName(std::string_view entry) {
 
 bshAudioPlaylist::bshAudioPlaylist() = default;
 
-bshAudioPlaylist::~bshAudioPlaylist() {
+bshAudioPlaylist::~bshAudioPlaylist() { Shutdown(); }
+
+void bshAudioPlaylist::Shutdown() {
+  if (shutDown) return;
+  shutDown = true;
   g_log.Write("\nbshAudioPlaylist::~bshAudioPlaylist - Shutdown");
   delete currentSound;
   currentSound = nullptr;

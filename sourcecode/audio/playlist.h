@@ -31,8 +31,11 @@ class bshAudioPlaylist {
   static constexpr int kEntrySize = 1024;  // at most 1023 characters
 
   bshAudioPlaylist();
-  // Logs its shut-down line, then destroys the current sound (which stops it).
+  // Shutdown(), if it has not run yet.
   ~bshAudioPlaylist();
+  // Logs its shut-down line, then destroys the current sound (which stops
+  // it); once. The end on a signal calls it where the program's end would.
+  void Shutdown();
   bshAudioPlaylist(const bshAudioPlaylist&) = delete;
   bshAudioPlaylist& operator=(const bshAudioPlaylist&) = delete;
 
@@ -81,6 +84,7 @@ class bshAudioPlaylist {
   int trackCount = 0;
   int currentTrack = -1;
   int silentStartsInARow = 0;  // Play calls in a row whose sound stayed silent
+  bool shutDown = false;
 };
 
 // The game's one playlist. It lives as long as the program; its destructor

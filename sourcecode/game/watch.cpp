@@ -41,6 +41,7 @@ const Location* CurrentLocation(const GameWorld& w) {
 // A lost game: its entry into the hall of fame, its message, then the new game dialog, which cannot be
 // cancelled. False when the player chose to quit (the window is closed).
 bool GameLost(GameWorld& w, WatchHost& host, Prompter& p, const char* message) {
+  w.lostOrigin = w.originSerial;
   host.RecordLostGame();
   p.Inform(Tr("Rules", message), PromptIcon::Information);
   w.profileDialogShown = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -86,11 +87,22 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
+// Set by RequestStop, from a signal handler too.
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Called by libcurl while a transfer runs, at least once a second and
+// whenever its wait is interrupted (a signal): non-zero ends the transfer.
+int StopCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_stop.load() ? 1 : 0; }
+
 // The options every transfer shares. False when one of them was refused;
 // the transfer must not run then (it could go beyond the bounds).
 bool ApplyBounds(CURL* curl, const std::string& url, const std::string& agent, const Limits& limits) {
+  if (g_stop.load()) return false;
   bool ok = true;
   auto set = [&ok](CURLcode rc) { ok = ok && rc == CURLE_OK; };
+  set(Curl()->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StopCheck));
+  set(Curl()->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   set(Curl()->easy_setopt(curl, CURLOPT_URL, url.c_str()));
   set(Curl()->easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str()));
   set(Curl()->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
@@ -215,6 +227,10 @@ bool NetworkAvailable(std::string* why) {
   if (!ok && why) *why = TheModule().problem;
   return ok;
 }
+
+void RequestStop() { g_stop.store(true); }
+
+bool StopRequested() { return g_stop.load(); }
 
 std::string AgentName() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

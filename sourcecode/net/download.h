@@ -45,6 +45,12 @@ struct Limits {
   long maxRedirects = 3;
 };
 
+// Ends every transfer in progress and every later one within a fraction of
+// a second, as failed (no answer): the program is ending. Safe to call from
+// a signal handler; it stays in force.
+void RequestStop();
+bool StopRequested();
+
 // "Agent" followed by the system's millisecond count (time since boot), so
 // each run presents a different agent name.
 std::string AgentName();

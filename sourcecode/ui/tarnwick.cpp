@@ -1,15 +1,18 @@
 // The program: the application object, the event-loop hook, the end on a
 // signal and main().
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "gameworld.h"
@@ -17,7 +20,10 @@
 #include "log.h"
 #include "messagebox.h"
 #include "services.h"
+#include "download.h"
 #include "eventloophook.h"
+#include "fileio.h"
+#include "playlist.h"
 #include "sound.h"
 #include "tarnwickdlg.h"
 #include "translation.h"
@@ -33,24 +39,43 @@ namespace {
 // the game as the Exit command does, without asking anything: nobody may be
 // there to answer. The handler only writes the signal's number into a pipe;
 // the event loop reads it and does the work.
+//
+// A transfer over the network (the update check, Submit statistics) blocks
+// the event loop: the handler also tells it to stop, and hands the signal on
+// to the main thread when another thread caught it, so the transfer's wait
+// ends at once rather than at its next timeout.
 int g_signalPipe[2] = {-1, -1};
+bool g_signalsInstalled = false;
+pthread_t g_mainThread;
 
 extern "C" void OnEndSignal(int signo) {
   const int saved = errno;
-  const unsigned char number = static_cast<unsigned char>(signo);
-  // Non-blocking: with the pipe full, the signals already queued suffice.
-  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &number, 1);
+  tarnwick::net::RequestStop();
+  if (!pthread_equal(pthread_self(), g_mainThread)) {
+    pthread_kill(g_mainThread, signo);
+  } else {
+    const unsigned char number = static_cast<unsigned char>(signo);
+    // Non-blocking: with the pipe full, the signals already queued suffice.
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &number, 1);
+  }
   errno = saved;
 }
 
-bool InstallEndSignals() {
-  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+// Runs before the program's other static objects are made, so a signal in
+// the first moments of start-up ends the game as later ones do (the event
+// loop reads it once it runs).
+__attribute__((constructor(101))) void InstallEndSignals() {
+  // A file-size limit makes a write fail with an error the save reports,
+  // instead of ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+  g_mainThread = pthread_self();
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;  // the save's system calls go on undisturbed
   for (int signo : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signo, &action, nullptr);
-  return true;
+  g_signalsInstalled = true;
 }
 
 const char* SignalName(int signo) {
@@ -62,27 +87,66 @@ const char* SignalName(int signo) {
   }
 }
 
-// Whether a game is being played that the Exit command would save: a new
-// game or a loaded profile that was not refused.
-bool GameInPlay() {
-  return g_world.originSerial > 0 && g_world.nickname[0] != '\0' && g_world.quitRequested == 0;
-}
-
-// Saves the game when the player's setting asks for saving on exit, shuts
-// the audio down, closes the log with its closing line and ends the process
-// with status 0. It does not return to the event loop, so further signals
-// (queued in the pipe meanwhile) change nothing.
+// Ends the game as the Exit command does, in the same order: saves it when
+// the player's setting asks for saving on exit and a game is in play (not a
+// lost one: that is neither saved nor deleted), shuts the audio down, waits
+// for the save's last step, lets the playlist and the log write their closing
+// lines and ends the process with status 0. It does not return to the event
+// loop, so further signals (queued in the pipe meanwhile) change nothing.
 [[noreturn]] void EndOnSignal(int signo) {
   g_log.Write("\n%s received: ending the game.", SignalName(signo));
-  if (GameInPlay() && ini_AutoSaveProfile == 1) {
+  if (g_world.GameInPlay() && ini_AutoSaveProfile == 1) {
     const SaveResult saved = g_world.SaveProfile(g_world.nickname);
     if (!saved.ok) g_log.Write("\nThe game could not be saved: %s", saved.error.c_str());
   }
-  WaitForSaveCleanup();
   directXAudio_Shutdown();
+  WaitForSaveCleanup();
+  g_playlist.Shutdown();
   tarnwick::logfile::Finish();
   std::fflush(nullptr);
   ::_exit(0);
+}
+
+// `--launch-error TEXT`: the launcher could not prepare the game folder. The
+// message is shown in a window (started from a menu, nobody reads standard
+// error) and nothing is written.
+int ShowLaunchError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Tarnwick"),
+                  QCoreApplication::translate("main", "Tarnwick cannot be started:\n%1").arg(text));
+  box.exec();
+  return 1;
+}
+
+// One game at a time in a game folder: two would save the same profiles
+// over each other. A second one says so and ends before it writes anything
+// (its log included): a read-only game, whose progress could never be
+// saved, would only lose the player's time. The lock lives as long as the
+// process; the kernel lets go when the game ends, however it ends.
+bool ClaimGameFolder(tarnwick::fileio::FolderLock& lock) {
+  std::string why;
+  switch (lock.Take(".", 0, &why)) {
+    case tarnwick::fileio::FolderLock::Result::Held:
+      return true;
+    case tarnwick::fileio::FolderLock::Result::Busy:
+      break;
+    case tarnwick::fileio::FolderLock::Result::Failed:
+      // Nothing to protect against that cannot also stop the game's files.
+      std::fprintf(stderr, "Tarnwick: the game folder could not be locked: %s\n", why.c_str());
+      return true;
+  }
+  tarnwick::logfile::Disable();
+  char here[4096];
+  const QString folder = ::getcwd(here, sizeof here) ? QString::fromLocal8Bit(here) : QStringLiteral(".");
+  const QString text = QCoreApplication::translate(
+                           "main",
+                           "Tarnwick is already running in this game folder:\n%1\n\n"
+                           "Only one game at a time may use it, so that no two games save over each other. "
+                           "Switch to the game that is running, or close it first.")
+                           .arg(folder);
+  std::fprintf(stderr, "Tarnwick: %s\n", text.toLocal8Bit().constData());
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarnwick"), text);
+  box.exec();
+  return false;
 }
 
 }  // namespace
@@ -102,7 +166,8 @@ class CTarnwickApp {
 int main(int argc, char** argv) {
   // The audio library would otherwise take SIGINT and SIGTERM for itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const bool signalsHandled = InstallEndSignals();
+  const bool launchError = argc == 3 && std::strcmp(argv[1], "--launch-error") == 0;
+  if (launchError) tarnwick::logfile::Disable();
   QApplication application(argc, argv);
   // Qt takes the user's locale for the C library too; the game's files and
   // log write and read numbers with a decimal point whatever the language.
@@ -114,9 +179,12 @@ int main(int argc, char** argv) {
   // What is shown speaks the player's language (English without a
   // translation); the files on disk stay English.
   tarnwick::ui::UseSystemLanguage();
+  if (launchError) return ShowLaunchError(QString::fromLocal8Bit(argv[2]));
+  tarnwick::fileio::FolderLock gameFolder;
+  if (!ClaimGameFolder(gameFolder)) return 1;
   // Read in every event loop, the modal dialogs' included.
   std::unique_ptr<QSocketNotifier> notifier;
-  if (signalsHandled) {
+  if (g_signalsInstalled) {
     notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
       unsigned char number = 0;

@@ -15,7 +15,9 @@
 # game's message boxes. TARNWICK_E2E_SHOTS=FOLDER keeps the pictures a test
 # takes with `shot` there.
 #
-# The game's environment: `game_env` (NAME=VALUE words) comes first. The game
+# The game's environment: `game_env` (NAME=VALUE words) comes first; a test
+# may run the game through `game_prefix` (a command that ends by running its
+# arguments, e.g. to set a limit first). The game
 # speaks English here whatever the caller's language (the texts checked are
 # the English ones); a test may still give it the numbers of another locale
 # with LC_NUMERIC in `game_env`.
@@ -35,6 +37,9 @@ start_ms=$(now_ms)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-$HARNESS_NAME.XXXXXX")
 xvfb_pid="" game_pid="" game_rc="" watchdog_pid="" display="" step="starting"
 game_env=()
+game_prefix=()
+# Other processes of a test (a second game, a server), ended at the end.
+harness_pids=()
 
 # The step under way, for the messages; TARNWICK_E2E_TRACE=1 prints each.
 at() {
@@ -59,6 +64,8 @@ harness_cleanup_all() {
   fi
   ! declare -F harness_cleanup >/dev/null || harness_cleanup
   [ -n "$game_rc" ] || kill_and_reap "$game_pid"
+  local pid
+  for pid in "${harness_pids[@]}"; do kill_and_reap "$pid"; done
   kill_and_reap "$xvfb_pid"
   kill_and_reap "$watchdog_pid"
   if [ "${TARNWICK_E2E_KEEP:-0}" = 1 ]; then
@@ -133,8 +140,8 @@ start_game() {
   make_game_folder
   (
     cd "$work/game" || exit 1
-    exec env -u LC_ALL "${game_env[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-      SDL_AUDIODRIVER=dummy "$exe" >>game.out 2>&1
+    exec "${game_prefix[@]}" env -u LC_ALL "${game_env[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+      XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$exe" >>game.out 2>&1
   ) &
   game_pid=$!
   game_rc=""

@@ -2,8 +2,14 @@
 // result codes and bounds, the update check, the manual's address and the
 // statistics submission.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -451,6 +457,44 @@ TEST_F(NetTest, SubmissionThatFailsShowsAWarningWithTheReason) {
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Warning);
     EXPECT_EQ(prompter.boxes[0].text, "Your statistics could not be submitted.\n\n" + c.reason);
   }
+}
+
+// The end of the program stops a transfer that waits for a silent server at
+// once (the game's signal handler calls RequestStop and interrupts the main
+// thread's wait), and every transfer after it fails without trying. The
+// stop lasts for the process, so it runs in a child.
+TEST_F(NetTest, RequestStopEndsATransferWaitingForASilentServer) {
+  server.Route("/stall", LocalHttpServer::Stall());
+  const GameWorld world = SampleWorld("Vinnie");
+  const Limits patient{2000, 20000, kMaxBodyBytes, 3};
+  const std::string stall = server.Url("/stall");
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction wake {};
+    wake.sa_handler = [](int) {};
+    ::sigaction(SIGUSR1, &wake, nullptr);  // no SA_RESTART: the wait is interrupted
+    const pthread_t mainThread = ::pthread_self();
+    std::thread stopper([mainThread] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      RequestStop();
+      ::pthread_kill(mainThread, SIGUSR1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool submitted = SubmitStatistics(world, stall, prompter, patient);
+    const double stopped = SecondsSince(start);
+    stopper.join();
+    const auto after = std::chrono::steady_clock::now();
+    const int downloaded = downloadFile(stall, "later.txt", patient);
+    const double later = SecondsSince(after);
+    std::printf("stopped after %.3f s; the next transfer failed in %.3f s\n", stopped, later);
+    std::fflush(nullptr);
+    ::_exit(!submitted && stopped < 2.0 && downloaded != kDownloadComplete && later < 0.5 ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 // Without the network module the game goes on as without a network, and

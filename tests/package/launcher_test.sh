@@ -89,13 +89,55 @@ run "$work/h1" "$work/xdg" || fail "second start: status $?"
 [ "$(cat "$folder/Tarnwick.ini")" = keep ] || fail "second start: the settings file was touched"
 [ "$(cat "$work/ran-in" 2>/dev/null)" = "$(realpath "$folder")" ] || fail "second start: the game did not run in $folder"
 
+# A failure is said on standard error and also handed to the game, which
+# shows it in a window (started from a menu, nobody reads standard error).
+expect_refused() {  # case message
+  local what=$1 message=$2
+  [ "$status" -eq 1 ] || fail "$what: status $status, not 1"
+  grep -qF "$message" "$work/out" || fail "$what: no message on standard error: $(cat "$work/out")"
+  [ "$(head -n 1 "$work/args" 2>/dev/null)" = --launch-error ] && grep -qF "$message" "$work/args" ||
+    fail "$what: the game was not asked to show the message, but ran with: $(cat "$work/args" 2>/dev/null)"
+}
+
 # Nowhere to go: no HOME and no absolute XDG_DATA_HOME.
 (cd "$work" && run - relative/share)
 status=$?
-[ "$status" -eq 1 ] || fail "without HOME: status $status, not 1"
-[ ! -e "$work/ran-in" ] || fail "without HOME: the game was started"
-grep -q "neither HOME nor an absolute XDG_DATA_HOME is set" "$work/out" || fail "without HOME: no message: $(cat "$work/out")"
+expect_refused "without HOME" "neither HOME nor an absolute XDG_DATA_HOME is set"
 [ ! -e "$work/relative" ] || fail "without HOME: a relative folder was made"
+
+# XDG_DATA_HOME naming a file or a pipe: nothing is made, and it is said.
+echo text >"$work/a-file"
+mkfifo "$work/a-pipe"
+for bad in a-file a-pipe; do
+  run "$work/h1" "$work/$bad"
+  status=$?
+  expect_refused "XDG_DATA_HOME at $bad" "$work/$bad is not a folder"
+  [ "$(cat "$work/a-file")" = text ] || fail "XDG_DATA_HOME at $bad: the file was changed"
+done
+
+# A game folder the player cannot write (its links already right): the game
+# starts, and the links stay as they are.
+readonly_case() {
+  chmod a-w "$folder"
+  if [ "$(id -u)" -eq 0 ]; then
+    # root writes anywhere: run as nobody, in folders nobody can read.
+    chmod -R a+rX "$work"
+    chmod a+w "$work"
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+      env -u XDG_DATA_HOME HOME="$work/h1" XDG_DATA_HOME="$work/xdg" "$work/tarnwick-link" --first "two words" \
+      >"$work/out" 2>&1
+  else
+    run "$work/h1" "$work/xdg"
+  fi
+}
+rm -rf "$folder/data"
+run "$work/h1" "$work/xdg" || fail "relinking data/: status $?"
+rm -f "$work/ran-in" "$work/args"
+readonly_case
+status=$?
+chmod u+w "$folder"
+[ "$status" -eq 0 ] || fail "read-only game folder: status $status: $(cat "$work/out")"
+expect_game_in "read-only game folder" "$folder"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
