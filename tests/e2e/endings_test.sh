@@ -74,19 +74,6 @@ new_game() {
   type_nickname "$1"
 }
 
-load_game() {
-  wait_new_game_dialog
-  at "pressing Load game"
-  click "$newgame" $(center 0 4 80 61 14)
-  wait_window "Load game \(profile\)" 10
-  at "pressing Load selected profile"
-  click "$found" $(center 0 3 105 77 14)
-  wait_main_window
-}
-
-snapshot() { rm -rf "$work/before"; cp -a "$work/game/profiles/$NICK" "$work/before"; }
-unchanged() { diff -r "$work/before" "$work/game/profiles/$NICK" >/dev/null || fail "the saved profile changed"; }
-
 # --- 1. a lost game -----------------------------------------------------------
 at "1: a profile whose next movement loses the game"
 settings 1 0
@@ -98,7 +85,7 @@ end_with TERM
 
 for signal in TERM HUP; do
   at "1: the lost game, SIG$signal"
-  snapshot
+  snapshot "$NICK"
   start_game
   load_game
   at "moving the mouse: the game is lost"
@@ -112,7 +99,7 @@ for signal in TERM HUP; do
     wait_new_game_dialog
   fi
   end_with "$signal"
-  unchanged
+  unchanged "$NICK"
   ! log_text | sed -n '/received: ending the game/,$p' | grep -q "^==Saving game" ||
     fail "SIG$signal saved the lost game"
 done
@@ -157,15 +144,14 @@ settings 0 0
 start_game
 new_game Bea
 wait_main_window
-snapshot_of() { rm -rf "$work/before"; cp -a "$work/game/profiles/$1" "$work/before"; }
-snapshot_of Bea
+snapshot Bea
 # 512 bytes: every location's marketplace file is larger.
 prlimit --pid "$game_pid" --fsize=512:unlimited || fail "could not limit the game's file size"
 wait_focus "$main" 40 $(( menubar + 40 ))
 keys ctrl+s
 answer_box "the game could not be saved" Return "$main"
 game_running || fail "the game ended under the file-size limit (status $game_rc)"
-diff -r "$work/before" "$work/game/profiles/Bea" >/dev/null || fail "the last save changed under the file-size limit"
+unchanged Bea
 prlimit --pid "$game_pid" --fsize=unlimited:unlimited || fail "could not lift the limit"
 end_with TERM
 # The log could not be written under the limit either; it went on after it.

@@ -332,6 +332,21 @@ wait_main_window() {
     fail "the main window is $h pixels high: 313 dialog units leave $menubar pixels for the menu bar"
 }
 
+# From the New game dialog: Load game, then the first profile of the list.
+load_game() {
+  wait_new_game_dialog
+  at "pressing Load game"
+  click "$newgame" $(center 0 4 80 61 14)
+  wait_window "Load game \(profile\)" 10
+  at "pressing Load selected profile"
+  click "$found" $(center 0 3 105 77 14)
+  wait_main_window
+}
+
+# A copy of profile `nick` as it is now, and the check that it still is.
+snapshot() { rm -rf "$work/before"; cp -a "$work/game/profiles/$1" "$work/before"; }
+unchanged() { diff -r "$work/before" "$work/game/profiles/$1" >/dev/null || fail "the saved profile $1 changed"; }
+
 # Opens a menu of the main window and picks an item by its mnemonic key.
 # The Game menu opens with a click at the left end of the menu bar (menu
 # ""), any other with Alt and the menu's own mnemonic (`menu`), which needs

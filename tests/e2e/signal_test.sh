@@ -50,16 +50,6 @@ new_game() {
   wait_main_window
 }
 
-load_game() {
-  wait_new_game_dialog
-  at "pressing Load game"
-  click "$newgame" $(center 0 4 80 61 14)
-  wait_window "Load game \(profile\)" 10
-  at "pressing Load selected profile"
-  click "$found" $(center 0 3 105 77 14)
-  wait_main_window
-}
-
 # Sends the first signal and, when more are given, the others as soon as
 # the log shows that the game is ending (during its save), then waits for
 # the end of the game.
@@ -89,8 +79,6 @@ end_with() {
   echo "ended by $* in $(( $(now_ms) - sent_ms )) ms"
 }
 
-snapshot() { rm -rf "$work/before"; cp -a "$work/game/profiles/$NICK" "$work/before"; }
-unchanged() { diff -r "$work/before" "$work/game/profiles/$NICK" >/dev/null || fail "the saved profile changed"; }
 stored_count() {
   (cd "$work" && "$probe" "$work/game" "$NICK") | sed -n 's/^loadCount=//p'
 }
@@ -106,9 +94,9 @@ at "run 1: a new game, saving off, SIGTERM"
 settings 0
 start_game
 new_game
-snapshot
+snapshot "$NICK"
 end_with TERM
-unchanged
+unchanged "$NICK"
 
 at "run 2: loaded, saving on, SIGTERM"
 settings 1
@@ -129,8 +117,8 @@ at "run 4: loaded, saving off, SIGINT"
 settings 0
 start_game
 load_game
-snapshot
+snapshot "$NICK"
 end_with INT
-unchanged
+unchanged "$NICK"
 
 echo "PASS: four runs ended by signals in $(( ($(now_ms) - start_ms) / 1000 ))s"
