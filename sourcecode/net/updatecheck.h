@@ -3,8 +3,8 @@
 // blocks it for at most the transfer bounds of download.h (about 15 s).
 //
 // Statistics submission: protocol version 2, described with the document
-// itself in server/protocol.h (the library the game shares with the ranking
-// server). The game posts the document to <base>/ranking/submit (see
+// itself in sourcecode/protocol/protocol.h (the library the game shares with
+// the ranking server). The game posts the document to <base>/ranking/submit (see
 // serveraddress.h) with the transfer bounds of download.h and reads the
 // server's JSON answer: the player's position, or the reason of a refusal.
 // The ranking key (rankingkey.h) goes with every document; it is never
