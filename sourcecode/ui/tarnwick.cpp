@@ -61,10 +61,11 @@ extern "C" void OnEndSignal(int signo) {
   errno = saved;
 }
 
-// Runs before the program's other static objects are made, so a signal in
-// the first moments of start-up ends the game as later ones do (the event
-// loop reads it once it runs).
-__attribute__((constructor(101))) void InstallEndSignals() {
+// Runs before the libraries' and the program's static objects are made (as
+// soon as the system has loaded them), so a signal in the first moments of
+// start-up ends the game as later ones do: the event loop reads it once it
+// runs. It needs nothing but system calls.
+void InstallEndSignals() {
   // A file-size limit makes a write fail with an error the save reports,
   // instead of ending the program.
   ::signal(SIGXFSZ, SIG_IGN);
@@ -77,6 +78,7 @@ __attribute__((constructor(101))) void InstallEndSignals() {
   for (int signo : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signo, &action, nullptr);
   g_signalsInstalled = true;
 }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const g_installEndSignals)() = &InstallEndSignals;
 
 const char* SignalName(int signo) {
   switch (signo) {
