@@ -26,20 +26,45 @@ constexpr std::size_t kMaxReasonBytes = 300;
 
 enum class Kind { String, Number };
 
+// The document's fields in their order: the one list that writing and
+// reading follow. A number goes to `number` ("protocol", an int, is read
+// apart), a text to `text`.
 struct Field {
   const char* name;
   Kind kind;
+  long long Submission::*number = nullptr;
+  std::string Submission::*text = nullptr;
+  long long max = kMaxNumber;
 };
 
-// The document's fields in their order.
+constexpr Field Number(const char* name, long long Submission::*member, long long max = kMaxNumber) {
+  return {.name = name, .kind = Kind::Number, .number = member, .max = max};
+}
+constexpr Field Text(const char* name, std::string Submission::*member) {
+  return {.name = name, .kind = Kind::String, .text = member};
+}
+
 constexpr Field kFields[] = {
-    {"protocol", Kind::Number},       {"version", Kind::String},        {"nickname", Kind::String},
-    {"key", Kind::String},            {"score", Kind::Number},          {"rank", Kind::Number},
-    {"rankName", Kind::String},       {"totalTrades", Kind::Number},    {"itemsSold", Kind::Number},
-    {"tradesWithProfit", Kind::Number}, {"tradesWithLoss", Kind::Number}, {"incidents", Kind::Number},
-    {"incidentsSolved", Kind::Number}, {"loadCount", Kind::Number},     {"efficiency", Kind::Number},
-    {"cash", Kind::Number},           {"bankBalance", Kind::Number},    {"debt", Kind::Number},
-    {"day", Kind::Number},            {"beat", Kind::Number},
+    {.name = "protocol", .kind = Kind::Number},
+    Text("version", &Submission::version),
+    Text("nickname", &Submission::nickname),
+    Text("key", &Submission::key),
+    Number("score", &Submission::score),
+    Number("rank", &Submission::rank),
+    Text("rankName", &Submission::rankName),
+    Number("totalTrades", &Submission::totalTrades, 2 * kMaxNumber),  // a sum of two counters
+    Number("itemsSold", &Submission::itemsSold),
+    Number("tradesWithProfit", &Submission::tradesWithProfit),
+    Number("tradesWithLoss", &Submission::tradesWithLoss),
+    Number("incidents", &Submission::incidents),
+    Number("incidentsSolved", &Submission::incidentsSolved),
+    Number("loadCount", &Submission::loadCount),
+    Number("efficiency", &Submission::efficiency),
+    Number("cash", &Submission::cash),
+    Number("bankBalance", &Submission::bankBalance),
+    Number("debt", &Submission::debt),
+    Number("day", &Submission::day),
+    Number("beat", &Submission::beat),
 };
 
 std::string Dump(const OrderedJson& j) {
@@ -189,26 +214,14 @@ void FillComputedFigures(Submission& s) {
 
 std::string SubmissionJson(const Submission& s) {
   OrderedJson j;
-  j["protocol"] = s.protocol;
-  j["version"] = s.version;
-  j["nickname"] = s.nickname;
-  j["key"] = s.key;
-  j["score"] = s.score;
-  j["rank"] = s.rank;
-  j["rankName"] = s.rankName;
-  j["totalTrades"] = s.totalTrades;
-  j["itemsSold"] = s.itemsSold;
-  j["tradesWithProfit"] = s.tradesWithProfit;
-  j["tradesWithLoss"] = s.tradesWithLoss;
-  j["incidents"] = s.incidents;
-  j["incidentsSolved"] = s.incidentsSolved;
-  j["loadCount"] = s.loadCount;
-  j["efficiency"] = s.efficiency;
-  j["cash"] = s.cash;
-  j["bankBalance"] = s.bankBalance;
-  j["debt"] = s.debt;
-  j["day"] = s.day;
-  j["beat"] = s.beat;
+  for (const Field& f : kFields) {
+    if (f.text)
+      j[f.name] = s.*f.text;
+    else if (f.number)
+      j[f.name] = s.*f.number;
+    else
+      j[f.name] = s.protocol;
+  }
   return Dump(j);
 }
 
@@ -263,49 +276,30 @@ ParsedSubmission ParseSubmission(std::string_view body) {
 
   ParsedSubmission out;
   Submission& s = out.submission;
-  const std::pair<const char*, long long*> numbers[] = {
-      {"protocol", nullptr},
-      {"score", &s.score},
-      {"rank", &s.rank},
-      {"totalTrades", &s.totalTrades},
-      {"itemsSold", &s.itemsSold},
-      {"tradesWithProfit", &s.tradesWithProfit},
-      {"tradesWithLoss", &s.tradesWithLoss},
-      {"incidents", &s.incidents},
-      {"incidentsSolved", &s.incidentsSolved},
-      {"loadCount", &s.loadCount},
-      {"efficiency", &s.efficiency},
-      {"cash", &s.cash},
-      {"bankBalance", &s.bankBalance},
-      {"debt", &s.debt},
-      {"day", &s.day},
-      {"beat", &s.beat},
-  };
   // Wrong types everywhere before any range, so that the status does not
   // depend on the order of the fields.
   int rangeStatus = 0;
   std::string rangeField;
-  for (const auto& [name, target] : numbers) {
+  for (const Field& f : kFields) {
+    if (f.kind != Kind::Number) continue;
     long long value = 0;
-    const bool sum = std::strcmp(name, "totalTrades") == 0;
-    const int status = ReadNumber(doc.at(name), sum ? 2 * kMaxNumber : kMaxNumber, value);
-    if (status == 400) return Refuse(400, Capitalised(Quoted(name)) + " must be a whole number.");
+    const int status = ReadNumber(doc.at(f.name), f.max, value);
+    if (status == 400) return Refuse(400, Capitalised(Quoted(f.name)) + " must be a whole number.");
     if (status == 422 && rangeStatus == 0) {
       rangeStatus = 422;
-      rangeField = name;
+      rangeField = f.name;
     }
-    if (target) *target = value;
-    if (!target) s.protocol = static_cast<int>(std::min<long long>(value, kMaxNumber));
+    if (f.number)
+      s.*f.number = value;
+    else
+      s.protocol = static_cast<int>(std::min<long long>(value, kMaxNumber));
   }
   if (rangeStatus != 0 && rangeField != "protocol")
     return Refuse(422, Capitalised(Quoted(rangeField)) + " is out of range.");
   if (rangeStatus != 0 || s.protocol != kProtocolVersion)
     return Refuse(422, "This server speaks submission protocol version 2: please update the game.");
-
-  s.version = doc.at("version").get<std::string>();
-  s.nickname = doc.at("nickname").get<std::string>();
-  s.key = doc.at("key").get<std::string>();
-  s.rankName = doc.at("rankName").get<std::string>();
+  for (const Field& f : kFields)
+    if (f.text) s.*f.text = doc.at(f.name).get<std::string>();
 
   if (!IsVersionText(s.version)) return Refuse(422, "The game version is not a version number.");
   if (!IsValidKey(s.key)) return Refuse(422, "The key must be 32 lowercase hexadecimal digits.");
