@@ -28,6 +28,20 @@ void Restart(const char* path);
 // destroying its static objects. Later messages are dropped.
 void Finish();
 
+// While an object of this class lives, the log messages of this thread are
+// dropped unformatted (a replay of a game record runs the rules without
+// logging what they do).
+class ScopedMute {
+ public:
+  ScopedMute();
+  ~ScopedMute();
+  ScopedMute(const ScopedMute&) = delete;
+  ScopedMute& operator=(const ScopedMute&) = delete;
+
+ private:
+  bool saved_;
+};
+
 // Writes text as it stands (no formatting), with line breaks as on disk.
 void WriteRaw(const char* text);
 
