@@ -9,6 +9,8 @@
 
 static CLog g_log;
 
+GameRecord g_record;
+
 using tarnwick::Format;
 
 namespace {

@@ -276,3 +276,6 @@ class GameRecord {
   int pendingCount_ = 0;
   RecordEvent scratch_;
 };
+
+// The running game's record (the program attaches it to g_world).
+extern GameRecord g_record;
