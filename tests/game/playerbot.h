@@ -82,8 +82,13 @@ class Bot final : public WatchHost {
   }
   // Continuous play for `seconds` seconds: a tick and a watch every second,
   // a trade every half minute or so.
+  // It stays at the safest location and pays the (small) bribes there, and
+  // goes elsewhere for a minute now and then.
   void PlayContinuously(int seconds) {
     for (int s = 0; s < seconds && !quit_; ++s) {
+      if (s % 3600 == 0 && w_->debt > 0) PayLoan(*w_, std::to_string(w_->debt), prompter_);
+      if (s % 1200 == 0) w_->currentLocation = Safest();
+      if (s % 1200 == 600 && w_->cash >= 150) w_->currentLocation = Quiet(3);
       Second();
       if (choice_() % 30 == 0) Trade();
     }
@@ -97,7 +102,7 @@ class Bot final : public WatchHost {
   void SetPowerupControls() override {}
   void UpdatePlaylist() override {}
   void RecordLostGame() override {
-    ++lostGames;
+    if (lostGames++ > 0) return;  // the first lost game is kept
     const int t = w_->GameTime();
     lostRecord = record_.Close(*w_, t);
     lostPlayer = FormatPlayer(*w_, t, ProfileChecksum(*w_));
@@ -170,6 +175,13 @@ class Bot final : public WatchHost {
         prompter_.alwaysFirst = true;
         r = incident::DropAndRun(*w_, e, random_, prompter_);
         prompter_.alwaysFirst = false;
+      } else if (style_.continuous) {  // pays when it can, else drops its goods
+        prompter_.alwaysFirst = true;
+        if (w_->cash >= 50 * w_->locations[w_->currentLocation].crimeRating)
+          r = incident::Bribe(*w_, e, random_, prompter_);
+        else
+          r = incident::DropAndRun(*w_, e, random_, prompter_);
+        prompter_.alwaysFirst = false;
       } else if (style_.reckless) {
         r = incident::Fight(*w_, e, random_, prompter_);
       } else {
@@ -183,6 +195,23 @@ class Bot final : public WatchHost {
       }
       if (r.close) return;
     }
+  }
+
+  // A location of crime rating `most` at most, other than the safest (the
+  // safest when there is none).
+  int Quiet(int most) {
+    const int safest = Safest();
+    for (int tries = 0; tries < 20; ++tries) {
+      const int i = Pick(w_->locationCount);
+      if (i != safest && w_->locations[i].crimeRating <= most) return i;
+    }
+    return safest;
+  }
+  int Safest() const {
+    int best = 0;
+    for (int i = 0; i < w_->locationCount; ++i)
+      if (w_->locations[i].crimeRating < w_->locations[best].crimeRating) best = i;
+    return best;
   }
 
   void Move() {
