@@ -399,6 +399,18 @@ bool GameRecord::Advance(std::int32_t second) {
   return true;
 }
 
+void GameRecord::Restart(std::uint32_t events, std::uint64_t ticks) {
+  events_ = events;
+  ticks_ = ticks;
+  cursor_ = 0;  // a new origin
+  run_ = 0;
+  location_ = kNoLocation;
+  pendingCount_ = 0;
+  watchWritten_ = false;
+  active_ = true;
+  missing_.clear();
+}
+
 void GameRecord::Begin(const GameWorld& w) {
   std::uint64_t state = 0;
   if (!CurrentServices().random->GetState(state)) {
@@ -406,15 +418,7 @@ void GameRecord::Begin(const GameWorld& w) {
     return;
   }
   body_.clear();
-  events_ = 0;
-  ticks_ = 0;
-  cursor_ = 0;
-  run_ = 0;
-  location_ = kNoLocation;
-  pendingCount_ = 0;
-  watchWritten_ = false;
-  active_ = true;
-  missing_.clear();
+  Restart(0, 0);
   RecordEvent& e = scratch_;
   e.kind = EventKind::Begin;
   e.nickname = w.nickname;
@@ -449,15 +453,7 @@ bool GameRecord::Resume(std::string_view bytes) {
     return false;
   }
   body_.assign(bytes.substr(header));
-  events_ = count;
-  ticks_ = ticks;
-  cursor_ = 0;
-  run_ = 0;
-  location_ = kNoLocation;
-  pendingCount_ = 0;
-  watchWritten_ = false;
-  active_ = true;
-  missing_.clear();
+  Restart(count, ticks);
   RecordEvent& e = scratch_;
   e.kind = EventKind::Load;
   e.generator = state;

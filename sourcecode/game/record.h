@@ -252,6 +252,8 @@ class GameRecord {
   void WatchLeft(const GameWorld& w, bool didMore, int healthWarningArmed);
 
  private:
+  // Recording from a new origin, after `events` events holding `ticks` ticks.
+  void Restart(std::uint32_t events, std::uint64_t ticks);
   void Put(const RecordEvent& e);
   void FlushRun();
   std::int32_t PlaySecond(const GameWorld& w, int clockMs) const;

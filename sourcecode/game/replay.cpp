@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cmath>
 #include <mutex>
 
 #include "fileio.h"
@@ -22,6 +23,10 @@ namespace {
 
 // The rules read ini_SIDP and ini_Warning: one replay at a time sets them.
 std::mutex g_replayMutex;
+
+// The interest all ticks of a replay may move, in dollars: the tick moves it
+// a dollar at a time (some 5 ns each). A 24-day game moves a few thousand dollars.
+constexpr double kMaxInterestMoved = 20e6;
 
 class SettingsKept {
  public:
@@ -177,6 +182,7 @@ class Replay {
   bool inWatch_ = false;
   Dialog dialog_ = Dialog::None;
   long long cpuLimit_ = 0;
+  double interestMoved_ = 0;  // dollars of interest the ticks moved
 };
 
 void ReplayHost::ShowNewGameDialog() { r_.Lost(); }
@@ -209,13 +215,26 @@ bool Replay::AdvanceTo(std::int64_t second, const char* what) {
 
 void Replay::ApplyTick(std::int32_t delta) {
   if (!AdvanceTo(std::int64_t{cursor_} + delta, "a tick")) return;
+  GameWorld& w = W();
   const int clockMs = cursor_ * 1000;
-  if (PlayBeat(W(), clockMs) == economy_.lastBeat) {
+  const int beat = PlayBeat(w, clockMs);
+  if (beat == economy_.lastBeat) {
     Fail(Format("the economy tick at second %d falls in beat %d, which was handled already", cursor_,
                 economy_.lastBeat));
     return;
   }
-  rule::EconomyTick(W(), clockMs, rng_, economy_, view_);
+  // The tick moves interest one dollar at a time: its cost grows with the
+  // interest, which compounds without end over a long enough game.
+  const double beats = BeatsBetween(economy_.lastBeat, beat);
+  interestMoved_ += (std::fabs(static_cast<double>(w.depositRate) * w.bankBalance) +
+                     std::fabs(static_cast<double>(w.loanRate) * w.debt)) *
+                    beats / 360000.0;
+  if (interestMoved_ > kMaxInterestMoved) {
+    Fail(Format("the interest of this game grows beyond what a replay follows ($%.0f million)",
+                kMaxInterestMoved / 1e6));
+    return;
+  }
+  rule::EconomyTick(w, clockMs, rng_, economy_, view_);
 }
 
 // The next event that is not a tick, a travel or a settings change (those

@@ -5,8 +5,10 @@
 // record does not fit the rules.
 //
 // ReplayGame is a plain function of bytes: it reads no file, writes no log
-// line, and is bounded by the record's limits (size, steps, seconds of play)
-// and by a limit on its CPU time. It never trusts the record: every number
+// line, and is bounded by the record's limits (size, steps, seconds of play),
+// by the interest its ticks may move (the tick's cost grows with it: a game
+// whose money compounds past $20 million of interest is refused) and
+// by a limit on its CPU time. It never trusts the record: every number
 // is checked before the rules see it. Replays run one at a time in a process
 // (the rules read two settings from global variables, which a replay sets
 // for its duration and then restores).
