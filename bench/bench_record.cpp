@@ -159,22 +159,33 @@ static void BM_Replay24Days(benchmark::State& state) {
 }
 BENCHMARK(BM_Replay24Days)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The save of the 24-day game with its record, as the Save Game command does
-// it (the old profile removed on the second thread, not timed): what the
-// player waits for. durable:1 flushes every file to the disk.
+// The save of the 24-day game with its record (record:1) or without one
+// (record:0, an empty record file), as the Save Game command does it (the old
+// profile removed on the second thread, not timed): what the player waits
+// for. durable:1 flushes every file to the disk.
 static void BM_SaveWith24DayRecord(benchmark::State& state) {
   LongGame& g = TwentyFourDays();
   const Services s = g.bot->ServicesOf();
   ScopedServices installed(s.clock, s.random, s.prompter);
+  GameWorld& w = g.bot->World();
+  if (state.range(1) == 0) w.record = nullptr;
   tarnwick::fileio::SetDurable(state.range(0) != 0);
   SetSaveCleanupInBackground(true);
   for (auto _ : state)
-    if (!TimedSave(state, g.bot->World(), g.bot->World().nickname, true)) break;
-  state.counters["record_bytes"] = static_cast<double>(g.bot->Record().Size());
+    if (!TimedSave(state, w, w.nickname, true)) break;
+  state.counters["record_bytes"] = static_cast<double>(w.record ? g.bot->Record().Size() : 0);
+  w.record = &g.bot->Record();
   SetSaveCleanupInBackground(false);
   tarnwick::fileio::SetDurable(true);
 }
-BENCHMARK(BM_SaveWith24DayRecord)->ArgName("durable")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWith24DayRecord)
+    ->ArgNames({"durable", "record"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
