@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   ReplayLimits limits;
-  limits.maxCpuMs = 2000;
+  limits.maxCpuMs = 500;  // a slow input is refused quickly, so the campaign goes on
   const ReplayResult r = ReplayGame(bytes, Shipped(), limits);
   FUZZ_CHECK(r.ok || r.reason.rfind("step ", 0) == 0);
   if (!r.ok) return 0;
