@@ -269,7 +269,7 @@ bool WriteProfileFolder(const GameWorld& w, const fileio::Folder& parent, const 
 }
 
 // The files a profile folder holds beside its location folders, in the order
-// Delete removes them (the trade journal's last).
+// Delete removes them (the trade journal and the game record last).
 constexpr const char* kProfileFiles[] = {"locations.txt", "player.txt", kLedgerFile, kPricesFile, kRecordFile};
 
 // The names a save replaces in an existing profile folder must hold what

@@ -27,6 +27,7 @@ std::mutex g_replayMutex;
 // The interest all ticks of a replay may move, in dollars: the tick moves it
 // a dollar at a time (some 5 ns each). A 24-day game moves a few thousand dollars.
 constexpr double kMaxInterestMoved = 20e6;
+constexpr double kInterestBetweenChecks = 100e3;
 
 class SettingsKept {
  public:
@@ -183,6 +184,7 @@ class Replay {
   Dialog dialog_ = Dialog::None;
   long long cpuLimit_ = 0;
   double interestMoved_ = 0;  // dollars of interest the ticks moved
+  double interestChecked_ = 0;  // ... when the time limit was last looked at
 };
 
 void ReplayHost::ShowNewGameDialog() { r_.Lost(); }
@@ -233,6 +235,13 @@ void Replay::ApplyTick(std::int32_t delta) {
     Fail(Format("the interest of this game grows beyond what a replay follows ($%.0f million)",
                 kMaxInterestMoved / 1e6));
     return;
+  }
+  // The time limit is looked at whenever ticks have moved much interest,
+  // not only every so many ticks.
+  if (interestMoved_ - interestChecked_ > kInterestBetweenChecks) {
+    interestChecked_ = interestMoved_;
+    CheckCpu();
+    if (failed_) return;
   }
   rule::EconomyTick(w, clockMs, rng_, economy_, view_);
 }
