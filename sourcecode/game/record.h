@@ -24,7 +24,7 @@
 // does not count). Every timed event moves the cursor, the play second of the
 // previous timed event, which Begin and Load set to 0.
 //
-//   0x01 Begin       the new game: nickname (varint length 1..255, bytes
+//   0x01 Begin       the new game: nickname (varint length 0..255, bytes
 //                    without a zero byte), the data checksum of the world
 //                    files (4 bytes), the generator's state (8 bytes), the
 //                    settings byte, healthWarningArmed (1 byte, 0 or 1), then
