@@ -4,6 +4,7 @@
 
 #include "journal.h"
 #include "log.h"
+#include "rules.h"
 #include "services.h"
 #include "textutil.h"
 #include "translate.h"
@@ -40,7 +41,7 @@ AccountTexts GetAccountTexts(const GameWorld& w) {
           w.bankBalance != 0};
 }
 
-bool Deposit(GameWorld& w, std::string_view amountText, Prompter& p) {
+bool rule::Deposit(GameWorld& w, std::string_view amountText, Prompter& p) {
   const int a = ReadAmount(amountText, p);
   if (a == 0) return false;
   if (a > w.cash) {
@@ -57,7 +58,7 @@ bool Deposit(GameWorld& w, std::string_view amountText, Prompter& p) {
   return true;
 }
 
-bool Withdraw(GameWorld& w, std::string_view amountText, Prompter& p) {
+bool rule::Withdraw(GameWorld& w, std::string_view amountText, Prompter& p) {
   const int a = ReadAmount(amountText, p);
   if (a == 0) return false;
   if (a > w.bankBalance) {
@@ -75,7 +76,7 @@ bool Withdraw(GameWorld& w, std::string_view amountText, Prompter& p) {
   return true;
 }
 
-bool RequestLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
+bool rule::RequestLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   int a = ReadAmount(amountText, p);
   if (a == 0) return false;
   // Worked in 64 bits: the division truncates toward zero as in 32 bits, and
@@ -106,7 +107,7 @@ bool RequestLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   return true;
 }
 
-bool PayLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
+bool rule::PayLoan(GameWorld& w, std::string_view amountText, Prompter& p) {
   // The debt is looked at before the amount.
   if (w.debt == 0) {
     p.Inform(Tr("Rules", "You don't have any debts to pay off."), PromptIcon::None);

@@ -4,6 +4,7 @@
 
 #include "journal.h"
 #include "log.h"
+#include "rules.h"
 #include "services.h"
 #include "textutil.h"
 #include "translate.h"
@@ -57,7 +58,7 @@ float TickInterest(int rate, int amount, int beats) {
 
 }  // namespace
 
-void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers, EconomyView& view) {
+void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers, EconomyView& view) {
   view.news.clear();
   view.pricesMoved = false;
 
@@ -76,7 +77,7 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
 
   const int gameTime = w.GameTime(clockMs);
   const int second = gameTime / 1000;
-  if (second != view.shownSecond || view.dayText[0] == '\0') {
+  if (view.shown && (second != view.shownSecond || view.dayText[0] == '\0')) {
     FormatDay(view.dayText, DayOfGameTime(gameTime), BeatOfGameTime(gameTime));
     view.shownSecond = second;
   }
@@ -93,12 +94,12 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
         item.price = tarnwick::SatAdd(item.price, random.R(10) - 5);
         if (item.price < item.minPrice) {
           item.price = item.minPrice;
-          view.news.push_back(
+          if (view.shown) view.news.push_back(
               tarnwick::Format(TrFormat("Formats", "[%s] Prices for %s's dropped to a minimum."), loc.name, item.name));
         }
         if (item.price > item.maxPrice) {
           item.price = item.maxPrice;
-          view.news.push_back(
+          if (view.shown) view.news.push_back(
               tarnwick::Format(TrFormat("Formats", "[%s] Prices for %s's have raised to a maximum."), loc.name, item.name));
         }
       }
@@ -130,7 +131,7 @@ void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& mark
     w.depositRate = tarnwick::SatAdd(w.depositRate, random.R(4) - 2);
     if (w.depositRate < 1) w.depositRate = 1;
     w.loanRate = tarnwick::SatAdd(w.depositRate, 3);
-    view.news.push_back(tarnwick::Format(TrFormat("Formats", "Bank interest rates for deposits and loans changed to : %d%% / %d%%"),
+    if (view.shown) view.news.push_back(tarnwick::Format(TrFormat("Formats", "Bank interest rates for deposits and loans changed to : %d%% / %d%%"),
                                          w.depositRate, w.loanRate));
   }
 

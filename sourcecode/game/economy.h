@@ -25,6 +25,8 @@ struct EconomyView {
   std::vector<std::string> news;   // texts for the news line, in order (the last one stays)
   bool pricesMoved = false;        // the marketplace lists need a refill
   int shownSecond = 0;             // game second that dayText shows
+  // Off, the tick leaves dayText and news alone (a replay shows nothing).
+  bool shown = true;
 };
 
 // Day number and beat of the day of a game time in ms.

@@ -18,7 +18,7 @@ int ini_UpdateCheck = 0;
 
 GameWorld::GameWorld()
     : Player{}, startClock(0), gameTimeBase(0), locationCount(0), locations{}, newGameStarted(0),
-      profileDialogShown(0), quitRequested(0), originSerial(0), journal(nullptr) {}
+      profileDialogShown(0), quitRequested(0), originSerial(0), journal(nullptr), record(nullptr) {}
 
 int GameWorld::GameTime() const { return GameTime(CurrentServices().clock->NowMs()); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 class Journal;
+class GameRecord;
 
 inline constexpr int kMaxLocations = 10;
 inline constexpr int kMaxMarketItems = 30;
@@ -110,6 +111,9 @@ struct GameWorld : Player {
   // The trader's journal the rules record into; null: nothing is recorded.
   // Not owned, not saved with the profile files of this object.
   Journal* journal;
+  // The game record the rules write into (record.h); null: none. Not owned,
+  // not saved with the profile files of this object.
+  GameRecord* record;
 
   GameWorld();  // every field 0, every location empty
 

@@ -6,6 +6,7 @@
 #include "buildconfig.h"
 #include "journal.h"
 #include "log.h"
+#include "rules.h"
 #include "services.h"
 #include "textutil.h"
 #include "translate.h"
@@ -120,7 +121,7 @@ ActionResult AlreadyEnded() {
 
 }  // namespace
 
-Encounter Open(const GameWorld& w, Random& r) {
+Encounter rule::Open(const GameWorld& w, Random& r) {
   Encounter e;
   e.introEntry = r.R(5);
   e.intro = Tr("Rules", kIntros[e.introEntry]);
@@ -129,7 +130,7 @@ Encounter Open(const GameWorld& w, Random& r) {
   return e;
 }
 
-ActionResult Run(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
+ActionResult rule::Run(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   if (e.ended) return AlreadyEnded();
   Turn t{w, e, r, p, {}};
   const int roll = w.hasAthleticWear == 1 ? r.R(3) : r.R(6);
@@ -154,7 +155,7 @@ ActionResult Run(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   return t.result;
 }
 
-ActionResult Fight(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
+ActionResult rule::Fight(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   if (e.ended) return AlreadyEnded();
   Turn t{w, e, r, p, {}};
   int d = t.FifthOfTen();
@@ -182,7 +183,7 @@ ActionResult Fight(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   return t.result;
 }
 
-ActionResult Bribe(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
+ActionResult rule::Bribe(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   if (e.ended) return AlreadyEnded();
   Turn t{w, e, r, p, {}};
   int k = r.R(50);
@@ -223,7 +224,7 @@ ActionResult Bribe(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   return t.result;
 }
 
-ActionResult Surrender(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
+ActionResult rule::Surrender(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   if (e.ended) return AlreadyEnded();
   Turn t{w, e, r, p, {}};
   const std::int64_t half = (std::int64_t{w.cash} + w.bankBalance) / 2;
@@ -250,7 +251,7 @@ ActionResult Surrender(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   return t.result;
 }
 
-ActionResult DropAndRun(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
+ActionResult rule::DropAndRun(GameWorld& w, Encounter& e, Random& r, Prompter& p) {
   if (e.ended) return AlreadyEnded();
   Turn t{w, e, r, p, {}};
   if (p.Ask(Tr("Rules", "Drop all your items and run?"), "Tarnwick", PromptIcon::Question, PromptButtons::YesNo) !=

@@ -7,6 +7,7 @@
 #include "buildconfig.h"
 #include "journal.h"
 #include "log.h"
+#include "rules.h"
 #include "services.h"
 #include "textutil.h"
 #include "translate.h"
@@ -78,7 +79,7 @@ const HealthItem* FindHealthItem(const char* name) {
 
 }  // namespace
 
-bool UseItem(GameWorld& w, int selectedRow, Prompter& p) {
+bool rule::UseItem(GameWorld& w, int selectedRow, Prompter& p) {
   const int count = CountWithin(w.inventoryCount, kMaxInventory);
   const bool selected = selectedRow >= 0 && selectedRow < count;
   w.sellSelection = selected ? selectedRow : -1;
@@ -132,7 +133,7 @@ int& OwnedFlag(GameWorld& w, Powerup which) {
 
 int OwnedFlag(const GameWorld& w, Powerup which) { return OwnedFlag(const_cast<GameWorld&>(w), which); }
 
-bool BuyPowerup(GameWorld& w, Powerup which, Prompter& p) {
+bool rule::BuyPowerup(GameWorld& w, Powerup which, Prompter& p) {
   const PowerupRow& row = RowOf(which);
   // The cash must exceed the price; exactly the price is not enough.
   if (w.cash <= row.price) {

@@ -124,6 +124,10 @@ LogStream& Stream() {
 CLog::CLog() { Stream(); }
 
 namespace {
+thread_local bool t_muted = false;
+}  // namespace
+
+namespace {
 
 // A fixed-point conversion "%W.Pf" (no flags; the width and the precision
 // may each be left out): its width and precision, and the character after it.
@@ -229,6 +233,7 @@ bool FormatPlain(char* out, std::size_t size, const char* format, va_list ap) {
 }  // namespace
 
 void CLog::Write(const char* format, ...) {
+  if (t_muted) return;
   char buffer[1024];
   va_list ap;
   va_start(ap, format);
@@ -253,6 +258,9 @@ void Restart(const char* path) {
 void Finish() { Stream().Close(); }
 
 void Disable() { Stream().Disable(); }
+
+ScopedMute::ScopedMute() : saved_(t_muted) { t_muted = true; }
+ScopedMute::~ScopedMute() { t_muted = saved_; }
 
 void WriteRaw(const char* text) { Stream().Put(text); }
 

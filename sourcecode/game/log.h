@@ -33,6 +33,20 @@ void Finish();
 // calls this before it says anything leaves the log of another run alone.
 void Disable();
 
+// While an object of this class lives, the log messages of this thread are
+// dropped unformatted (a replay of a game record runs the rules without
+// logging what they do).
+class ScopedMute {
+ public:
+  ScopedMute();
+  ~ScopedMute();
+  ScopedMute(const ScopedMute&) = delete;
+  ScopedMute& operator=(const ScopedMute&) = delete;
+
+ private:
+  bool saved_;
+};
+
 // Writes text as it stands (no formatting), with line breaks as on disk.
 void WriteRaw(const char* text);
 

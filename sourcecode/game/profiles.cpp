@@ -34,6 +34,7 @@
 #include "journal.h"
 #include "journalfiles.h"
 #include "log.h"
+#include "record.h"
 #include "services.h"
 #include "textutil.h"
 #include "worldfiles.h"
@@ -301,6 +302,9 @@ bool WriteProfileFolder(const GameWorld& w, const fileio::Folder& parent, const 
   if (w.journal && (!Write(dir, kLedgerFile, w.journal->ledger.FormatCsv(), error) ||
                     !Write(dir, kPricesFile, w.journal->prices.FormatCsv(), error)))
     return false;
+  // The game record; a game without one gets an empty file, so that no
+  // older record stays with a game it does not belong to.
+  if (!Write(dir, kRecordFile, w.record ? w.record->Close(w, gameTime) : std::string(), error)) return false;
   const int checksum = ProfileChecksum(w);
   g_log.Write("\n -saving player info");
   if (!Write(dir, "player.txt", FormatPlayer(w, gameTime, checksum), error)) return false;
@@ -308,8 +312,8 @@ bool WriteProfileFolder(const GameWorld& w, const fileio::Folder& parent, const 
 }
 
 // The files a profile folder holds beside its location folders, in the order
-// Delete removes them (the trade journal's last).
-constexpr const char* kProfileFiles[] = {"locations.txt", "player.txt", kLedgerFile, kPricesFile};
+// Delete removes them (the trade journal and the game record last).
+constexpr const char* kProfileFiles[] = {"locations.txt", "player.txt", kLedgerFile, kPricesFile, kRecordFile};
 
 // The names a save replaces in an existing profile folder must hold what
 // the game writes there (or nothing): a link, a pipe or a device there is
@@ -576,6 +580,8 @@ LoadResult GameWorld::LoadProfile(const char* name) {
     if (!result.journalProblem.empty())
       g_log.Write("\nTrade journal not read completely: %s", result.journalProblem.c_str());
   }
+  // A load goes on with the loaded profile's record.
+  if (record) ok ? TakeUpRecord(*record, LivePath(k)) : record->Stop("the profile was refused");
   if (!ok) {
     g_log.Write("\nProfile refused: %s", error.c_str());
     // Set before the box, so nothing that runs while it is open (the end on

@@ -20,6 +20,16 @@ class Random {
   virtual ~Random() = default;
   virtual void Seed(std::uint32_t seed) = 0;
   virtual std::uint32_t Next() = 0;
+  // The whole state, when the generator can give it and take it back (the
+  // game record starts from it); false when it cannot.
+  virtual bool GetState(std::uint64_t& state) const {
+    (void)state;
+    return false;
+  }
+  virtual bool SetState(std::uint64_t state) {
+    (void)state;
+    return false;
+  }
   int R(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<std::uint32_t>(n)) : 0; }
 };
 
@@ -56,6 +66,14 @@ class GameRandom final : public Random {
   GameRandom();
   void Seed(std::uint32_t seed) override;
   std::uint32_t Next() override;
+  bool GetState(std::uint64_t& state) const override {
+    state = state_;
+    return true;
+  }
+  bool SetState(std::uint64_t state) override {
+    state_ = state;
+    return true;
+  }
 
  private:
   std::uint64_t state_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "log.h"
+#include "rules.h"
 #include "services.h"
 #include "textutil.h"
 #include "translate.h"
@@ -73,7 +74,7 @@ int PurchasableMaximum(const GameWorld& w, const ItemRecord& m) {
   return max < 0 ? 0 : max;
 }
 
-bool BuyCommand(GameWorld& w, int selectedRow, Prompter& p) {
+bool rule::BuyCommand(GameWorld& w, int selectedRow, Prompter& p) {
   const ItemRecord* m = MarketEntry(w, selectedRow);
   w.buySelection = m ? selectedRow : -1;
   if (!m) {
@@ -110,7 +111,7 @@ int BuyDialogMaximum(const GameWorld& w) {
 
 std::string BuyDialogInfo(int maximum) { return tarnwick::Format(TrFormat("Formats", "INFO : You can buy up to %d items."), maximum); }
 
-bool ConfirmBuy(GameWorld& w, std::string_view quantityText, Prompter& p) {
+bool rule::ConfirmBuy(GameWorld& w, std::string_view quantityText, Prompter& p) {
   const int q = ParseTypedNumber(quantityText);
   ItemRecord* m = MarketEntry(w, w.buySelection);
   const int max = m ? PurchasableMaximum(w, *m) : 0;
@@ -127,7 +128,7 @@ bool ConfirmBuy(GameWorld& w, std::string_view quantityText, Prompter& p) {
   return true;
 }
 
-bool SellCommand(GameWorld& w, int selectedRow, Prompter& p) {
+bool rule::SellCommand(GameWorld& w, int selectedRow, Prompter& p) {
   const ItemRecord* e = InventoryEntry(w, selectedRow);
   w.sellSelection = e ? selectedRow : -1;
   if (!e) {
@@ -161,7 +162,7 @@ int SellDialogMaximum(const GameWorld& w) {
 
 std::string SellDialogInfo(int n) { return tarnwick::Format(TrFormat("Formats", "INFO : You can sell up to %d items."), n); }
 
-bool ConfirmSell(GameWorld& w, std::string_view quantityText, Prompter& p) {
+bool rule::ConfirmSell(GameWorld& w, std::string_view quantityText, Prompter& p) {
   const int q = ParseTypedNumber(quantityText);
   const int held = SellDialogMaximum(w);
   const bool target = MarketEntry(w, w.sellMarketIndex) != nullptr;

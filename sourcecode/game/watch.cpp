@@ -5,6 +5,7 @@
 #include "economy.h"
 #include "journal.h"
 #include "log.h"
+#include "rules.h"
 #include "services.h"
 #include "standing.h"
 #include "textutil.h"
@@ -61,7 +62,7 @@ long long IncidentInterval(int crimeRating) { return (15 - static_cast<long long
 
 int ProtectionFee(int rankIndex) { return (5 - rankIndex) * 100; }
 
-void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, Clock& clock) {
+void rule::RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, Clock& clock) {
   host.SetPowerupControls();
   host.UpdatePlaylist();
 
@@ -87,14 +88,18 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
     m.lastFeeBeat = 0;
   }
 
-  int s = PlayBeat(w, clock.NowMs());
+  // The clock is read once before the incident and once after it; the fee
+  // uses the reading of its beat (the game record keeps these readings).
+  int now = clock.NowMs();
+  int s = PlayBeat(w, now);
   if (const Location* here = CurrentLocation(w);
       here != nullptr && BeatsBetween(m.lastIncidentBeat, s) > IncidentInterval(here->crimeRating)) {
     host.ShowIncidentDialog();
     host.RefreshStatus();
     host.RefreshInventory();
     w.incidentCount = tarnwick::SatAdd(w.incidentCount, 1);
-    s = PlayBeat(w, clock.NowMs());
+    now = clock.NowMs();
+    s = PlayBeat(w, now);
     m.lastIncidentBeat = s;
     const Location* after = CurrentLocation(w);
     g_log.Write("\n[INCIDENT] : last/current/crimeRating : (%d/%d/%d)", m.lastIncidentBeat, s,
@@ -107,7 +112,7 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
       const int before = w.cash;  // for the journal
       w.cash = tarnwick::SatAdd(w.cash, kLordIncome);
       if (w.journal)
-        w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
+        w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(now), std::int64_t{w.cash} - before, 0, 0);
       m.lastFeeBeat = s;
       p.Inform(Tr("Rules", "You have collected $500, protection fee."), PromptIcon::Information);
     } else {
@@ -118,7 +123,7 @@ void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, C
       const int before = w.cash;  // for the journal
       w.cash = std::max(tarnwick::SatAdd(w.cash, -fee), 0);
       if (w.journal)
-        w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(clock.NowMs()), std::int64_t{w.cash} - before, 0, 0);
+        w.journal->ledger.Money(w, LedgerKind::Fee, w.GameTime(now), std::int64_t{w.cash} - before, 0, 0);
       g_log.Write("\nProtection fee paid.");
     }
   }

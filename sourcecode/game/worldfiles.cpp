@@ -8,6 +8,7 @@
 #include "fileio.h"
 #include "journal.h"
 #include "log.h"
+#include "record.h"
 #include "services.h"
 #include "textreader.h"
 #include "textutil.h"
@@ -488,5 +489,7 @@ void GameWorld::NewGame() {
   if (ProfileChecksum(*this) != tarnwick::build::kDataChecksum) {
     quitRequested = 1;
     CurrentServices().prompter->Inform(Tr("Rules", kModifiedMessage));
+    return;
   }
+  if (record) record->Begin(*this);  // the game's first moment
 }

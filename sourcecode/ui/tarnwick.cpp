@@ -19,6 +19,7 @@
 #include "journal.h"
 #include "log.h"
 #include "messagebox.h"
+#include "record.h"
 #include "services.h"
 #include "download.h"
 #include "eventloophook.h"
@@ -195,8 +196,10 @@ int main(int argc, char** argv) {
   }
   MessageBoxPrompter prompter;
   ScopedServices services(nullptr, nullptr, &prompter);
-  // The rules record the game into the journal from the first game on.
+  // The rules record the game into the journal and the game record from the
+  // first game on.
   g_world.journal = &g_journal;
+  g_world.record = &g_record;
   // The player goes on while the disk frees what a save replaced.
   SetSaveCleanupInBackground(true);
   CTarnwickApp app;

@@ -121,8 +121,9 @@ bank=$(value bank)
 cash=$(value cash)
 [ "$cash" -lt $(( 1000 - DEPOSIT )) ] || fail "the cash is \$$cash: more than was left after buying and the deposit"
 [ "$(value loadCount)" = 0 ] || fail "the stored load count is $(value loadCount), expected 0"
+[ "$(value record)" = replays ] || fail "the game record does not replay to the saved game: $(value record)"
 tr -d '\r' <"$work/game/Tarnwick.log" | grep -qF "Saving game for ($NICK) ... " ||
   fail "the log does not tell of the save"
 
-echo "PASS: travelled, bought, sold, banked, saved and exited by keys in $(( ($(now_ms) - start_ms) / 1000 ))s"
+echo "PASS: travelled, bought, sold, banked, saved (its record replays) and exited by keys in $(( ($(now_ms) - start_ms) / 1000 ))s"
 exit 0

@@ -27,6 +27,7 @@
 #include "gameworld.h"
 #include "halloffame.h"
 #include "journal.h"
+#include "record.h"
 #include "local_server.h"
 #include "log.h"
 #include "settings.h"
@@ -145,6 +146,7 @@ class FilesRuleTest : public ::testing::Test {
     fs::copy(testing_support::ShippedData(), "data", fs::copy_options::recursive);
     world_ = std::make_unique<GameWorld>();
     world_->journal = &journal_;
+    world_->record = &record_;
     world_->NewGame();
     ASSERT_EQ(world_->quitRequested, 0);
     journal_.Arrive(*world_, 0);
@@ -190,6 +192,7 @@ class FilesRuleTest : public ::testing::Test {
   fs::path root_, canary_, previous_;
   Snapshot canaryShot_;
   Journal journal_;
+  GameRecord record_;
   std::unique_ptr<GameWorld> world_;
   std::string location_;
   testing_support::ManualClock clock_;
@@ -221,6 +224,7 @@ TEST_F(FilesRuleTest, PlantedLinksAndPipesAreNeitherFollowedNorOpenedNorTouched)
       "profiles/Ann/" + L + "/details.txt",
       "profiles/Ann/ledger.csv",
       "profiles/Ann/prices.csv",
+      "profiles/Ann/record.bin",
       "Tarnwick.ini",
       "Tarnwick.ini.tmp",
       "Tarnwick.log",
