@@ -88,6 +88,7 @@ std::string Head(const std::string& title) {
   out +=
       "</style>\n</head>\n<body>\n<div class=\"page\">\n<header><a class=\"brand\" href=\"/\">Tarnwick</a>"
       "<nav><a href=\"/ranking\">Ranking</a><a href=\"/manual/\">Manual</a><a href=\"/download\">Download</a>"
+      "<a href=\"/forums\">Forums</a>"
       "</nav></header>\n<main>\n";
   return out;
 }
@@ -306,6 +307,27 @@ std::string DownloadPageHtml(const std::string& latestVersion) {
   out += "<div class=\"box\"><p>Tarnwick is built from its source on a Linux desktop. In the source folder:</p>"
          "<p><code>scripts/play</code> installs what is missing, builds the game and starts it.</p>"
          "<p>Ask the people who run this ranking where they publish the source.</p></div>\n";
+  out += Foot();
+  return out;
+}
+
+std::string MissingPlayerPageHtml(const std::string& nickname) {
+  std::string out = Head("No such player \u2013 Tarnwick");
+  out += "<h1>No such player</h1>\n<div class=\"box\"><p>Nobody of that name has submitted a score.</p>"
+         "<form class=\"search\" action=\"/ranking\" method=\"get\" role=\"search\">"
+         "<input type=\"search\" name=\"q\" maxlength=\"255\" dir=\"auto\" aria-label=\"Nickname\" value=\"" +
+         HtmlEscape(nickname) + "\"><button type=\"submit\">Search</button></form>"
+         "<p><a href=\"/ranking\">Back to the ranking</a></p></div>\n";
+  out += Foot();
+  return out;
+}
+
+std::string ForumsPageHtml() {
+  std::string out = Head("Forums \u2013 Tarnwick");
+  out += "<h1>Where the community meets</h1>\n<div class=\"box\"><p>This ranking server has no forum of its "
+         "own, and its operator has not named one yet.</p><p>Players meet on the <a href=\"/ranking\">online "
+         "ranking</a>; the <a href=\"/manual/\">player\u2019s manual</a> answers most questions about the game."
+         "</p></div>\n";
   out += Foot();
   return out;
 }

@@ -37,6 +37,12 @@ std::string RankingPageHtml(const RankingView& view);
 std::string PlayerPageHtml(const PlayerPage& page, long long players);
 std::string HomePageHtml(const std::string& latestVersion, long long players);
 std::string DownloadPageHtml(const std::string& latestVersion);
+// The 404 page of a player nobody submitted under: it does not repeat the
+// name (it comes from the address, which anybody can write), but offers it
+// in the search box.
+std::string MissingPlayerPageHtml(const std::string& nickname);
+// Where the community meets, when the operator named no forum.
+std::string ForumsPageHtml();
 // A short page with a heading and one sentence (404, 400, 503 ...).
 std::string MessagePageHtml(const std::string& title, const std::string& text);
 

@@ -336,11 +336,13 @@ TEST(Service, ManualIsServedFromItsFolderOnly) {
   EXPECT_NE(real->body.find("<html"), std::string::npos);
 }
 
-// A body that never finishes is answered 400 after the read timeout and the
-// connection closed after the keep-alive timeout at the latest; the server
-// answers others meanwhile. A broken request line gets an answer too.
+// A body that never finishes is answered 408 at the request's deadline and
+// the connection closed; the server answers others meanwhile. A broken
+// request line gets an answer too.
 TEST(Service, SlowAndBrokenRequestsAreBounded) {
-  LocalService svc;
+  HttpLimits limits;
+  limits.requestDeadline = std::chrono::milliseconds(1500);
+  LocalService svc({}, limits);
   const auto start = std::chrono::steady_clock::now();
   std::string slowAnswer;
   bool closed = false;
@@ -348,15 +350,16 @@ TEST(Service, SlowAndBrokenRequestsAreBounded) {
     slowAnswer = RawExchange(svc.port(),
                              "POST /ranking/submit HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                              "Content-Length: 300\r\n\r\n{\"protocol\":2,",
-                             std::chrono::seconds(kReadTimeoutSeconds + kKeepAliveSeconds + 5), &closed);
+                             std::chrono::seconds(8), &closed);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(svc.Client().Get("/healthz")->status, 200);  // not held up
   slow.join();
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(closed);
-  EXPECT_LT(waited, kReadTimeoutSeconds + kKeepAliveSeconds + 3.0);
-  EXPECT_EQ(slowAnswer.rfind("HTTP/1.1 400", 0), 0u) << slowAnswer;
+  EXPECT_LT(waited, 1.5 + 2.0 + 1.0);  // the deadline, the lingering close, slack
+  EXPECT_EQ(slowAnswer.rfind("HTTP/1.1 408", 0), 0u) << slowAnswer;
+  EXPECT_NE(slowAnswer.find("{\"accepted\":false"), std::string::npos) << slowAnswer;
   EXPECT_EQ(svc.store().PlayerCount(), 0);
 
   const std::string broken = RawExchange(svc.port(), "NONSENSE\r\n\r\n", std::chrono::seconds(3));
