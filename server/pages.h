@@ -2,7 +2,9 @@
 // and download pages, and the short pages for errors. Plain HTML and CSS in
 // the colours of the game's harbour at night; no JavaScript; readable from
 // phone width up. Every text that comes from a player or a request passes
-// through HtmlEscape, and only through it.
+// through HtmlEscape, and only through it; as page text it also has its
+// combining marks clipped (ClipMarks) and stands in <bdi dir="auto">, so
+// its direction cannot reach the page's own text.
 #pragma once
 
 #include <string>
@@ -17,6 +19,11 @@ namespace tarnwick::server {
 // that are not UTF-8 and control characters other than tab and line feed as
 // U+FFFD, so the page stays valid UTF-8 whatever was stored.
 std::string HtmlEscape(std::string_view text);
+
+// `text` with every run of combining marks cut to kMaxCombiningMarks (a
+// name of a letter and 120 accents would draw over its neighbours).
+inline constexpr int kMaxCombiningMarks = 2;
+std::string ClipMarks(std::string_view text);
 
 // `text` for one path segment or query value: every byte but A-Z a-z 0-9
 // - . _ ~ as %XX.

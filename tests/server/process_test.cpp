@@ -195,7 +195,11 @@ TEST(ServerProgram, RankingPageInHeadlessChromium) {
   ASSERT_GT(server.port(), 0) << server.log();
   const std::vector<std::pair<std::string, long long>> players = {
       {"&lt;i&gt;entity", 40000}, {"x' OR '1'='1", 30000}, {"Tom & Jerry", 20000}, {"\xc3\x89mile", 10000},
-      {"plain", 5000}};
+      {"plain", 5000}, {"Z" + [] {
+        std::string marks;
+        for (int i = 0; i < 120; ++i) marks += "\xcc\x81";
+        return marks;
+      }() + "\xe2\x80\xae" "evil", 4000}};
   char key = 'a';
   for (const auto& [nick, score] : players) {
     protocol::Submission s = MakeSubmission(nick, score);
@@ -212,12 +216,12 @@ TEST(ServerProgram, RankingPageInHeadlessChromium) {
             0)
       << err;
   // The text of each name cell, as the DOM serialises text (& < > escaped).
-  const std::regex cell("<td class=\"name\"><a href=\"[^\"]*\">([^<]*)</a></td>");
+  const std::regex cell("<td class=\"name\"><a href=\"[^\"]*\"><bdi dir=\"auto\">([^<]*)</bdi></a></td>");
   std::vector<std::string> shown;
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), cell); it != std::sregex_iterator(); ++it)
     shown.push_back((*it)[1]);
   const std::vector<std::string> expected = {"&amp;lt;i&amp;gt;entity", "x' OR '1'='1", "Tom &amp; Jerry",
-                                             "\xc3\x89mile", "plain"};
+                                             "\xc3\x89mile", "plain", "Z\xcc\x81\xcc\x81\xe2\x80\xae" "evil"};
   EXPECT_EQ(shown, expected) << dom;
   EXPECT_EQ(dom.find("<i>"), std::string::npos);
   EXPECT_EQ(dom.find("<script"), std::string::npos);
