@@ -349,6 +349,11 @@ constexpr const char* kOpenLock = "SELECT pg_advisory_xact_lock(7466091203)";
 // this do not make a database server of a few cores faster.
 constexpr int kMaxConnections = 16;
 constexpr std::chrono::seconds kPoolWait{15};
+// A pooled connection idle for longer than this, or whose last call failed,
+// is checked with an empty query before it is used: a database restarted
+// meanwhile has ended it, and the request should not find that out.
+constexpr std::chrono::seconds kIdleCheck{2};
+using PoolClock = std::chrono::steady_clock;
 
 // How often a transaction that lost a deadlock or a serialisation conflict
 // is tried again.
@@ -464,6 +469,19 @@ class Connection {
                  "a query");
   }
 
+  // One round trip that fails on a connection the database has ended.
+  bool Alive() {
+    PGresult* r = PQexec(conn_, "");
+    const bool ok = r && PQresultStatus(r) == PGRES_EMPTY_QUERY;
+    PQclear(r);
+    return ok && PQstatus(conn_) == CONNECTION_OK;
+  }
+  bool Broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+  // Whether the connection must pass Alive() before its next use.
+  bool Suspect(PoolClock::time_point now) const { return failed_ || now - lastUsed_ > kIdleCheck; }
+  void Used(PoolClock::time_point now) { lastUsed_ = now; }
+  void Checked() { failed_ = false; }
+
   // Whether the connection can be handed to the next caller: open and
   // outside any transaction.
   bool Reusable() const { return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE; }
@@ -480,12 +498,15 @@ class Connection {
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     std::string sqlState = state ? state : "";
     PQclear(r);
+    failed_ = true;
     if (message.empty()) message = "unknown error";
     throw PgError(std::string("The ranking database (PostgreSQL) failed in ") + what + ": " + message, sqlState);
   }
 
   PGconn* conn_ = nullptr;
   std::unordered_set<std::string> prepared_;
+  PoolClock::time_point lastUsed_ = PoolClock::now();
+  bool failed_ = false;
 };
 
 using Transaction = tarnwick::server::Transaction<Connection>;
@@ -504,14 +525,14 @@ class PgStore final : public Store {
   }
 
   int SchemaVersion() override {
-    Lease c(*this);
-    const Result r = c->Query("schema_version", "SELECT version FROM schema_version", {});
-    return r.Rows() > 0 ? static_cast<int>(r.Int(0, 0)) : 0;
+    return Retrying([](Connection& c) {
+      const Result r = c.Query("schema_version", "SELECT version FROM schema_version", {});
+      return r.Rows() > 0 ? static_cast<int>(r.Int(0, 0)) : 0;
+    });
   }
 
   void Ping() override {
-    Lease c(*this);
-    c->Query("ping", "SELECT 1", {});
+    Retrying([](Connection& c) { c.Query("ping", "SELECT 1", {}); });
   }
 
   long long NoteAttempt(const std::string& address, long long nowMs) override {
@@ -544,21 +565,24 @@ class PgStore final : public Store {
   }
 
   long long PlayerCount() override {
-    Lease c(*this);
-    const Result r = c->Query("player_count", "SELECT tarnwick_player_count()", {});
-    return r.Int(0, 0);
+    return Retrying([](Connection& c) {
+      const Result r = c.Query("player_count", "SELECT tarnwick_player_count()", {});
+      return r.Int(0, 0);
+    });
   }
 
   std::vector<RankingRow> Top(long long offset, long long limit) override {
     std::vector<RankingRow> rows;
     if (offset < 0 || limit <= 0) return rows;
-    Lease c(*this);
-    const Result r = c->Query("top", "SELECT * FROM tarnwick_top($1, $2)", {N(offset), N(limit)});
-    for (int i = 0; i < r.Rows(); ++i) {
-      rows.push_back(ReadRankingRow(r.At(i), 0));
-      rows.back().position = offset + i + 1;
-    }
-    return rows;
+    return Retrying([&](Connection& c) {
+      std::vector<RankingRow> out;
+      const Result r = c.Query("top", "SELECT * FROM tarnwick_top($1, $2)", {N(offset), N(limit)});
+      for (int i = 0; i < r.Rows(); ++i) {
+        out.push_back(ReadRankingRow(r.At(i), 0));
+        out.back().position = offset + i + 1;
+      }
+      return out;
+    });
   }
 
   std::vector<RankingRow> Search(const std::string& query, long long offset, long long limit) override {
@@ -566,59 +590,62 @@ class PgStore final : public Store {
     const std::string fold = FoldNickname(query);
     if (fold.empty() || !IsValidUtf8(fold) || HasNul(fold) || offset < 0 || limit <= 0) return rows;
     const std::string upper = PrefixUpperBound(fold);
-    Lease c(*this);
-    // With an upper bound the folded names form one range of the index;
-    // without one (the prefix ends in U+10FFFF) the range is open.
-    const Result r =
-        upper.empty()
-            ? c->Query("search_open",
-                       "SELECT " TARNWICK_RANKING_COLUMNS
-                       ", tarnwick_position(best_score, best_time, nickname) FROM players "
-                       "WHERE nickname_fold >= $1 ORDER BY nickname_fold, nickname LIMIT $2 OFFSET $3",
-                       {fold, N(limit), N(offset)})
-            : c->Query("search",
-                       "SELECT " TARNWICK_RANKING_COLUMNS
-                       ", tarnwick_position(best_score, best_time, nickname) FROM players "
-                       "WHERE nickname_fold >= $1 AND nickname_fold < $2 ORDER BY nickname_fold, nickname "
-                       "LIMIT $3 OFFSET $4",
-                       {fold, upper, N(limit), N(offset)});
-    for (int i = 0; i < r.Rows(); ++i) {
-      rows.push_back(ReadRankingRow(r.At(i), 0));
-      rows.back().position = r.Int(i, 8);
-    }
-    return rows;
+    return Retrying([&](Connection& c) {
+      std::vector<RankingRow> out;
+      // With an upper bound the folded names form one range of the index;
+      // without one (the prefix ends in U+10FFFF) the range is open.
+      const Result r =
+          upper.empty()
+              ? c.Query("search_open",
+                        "SELECT " TARNWICK_RANKING_COLUMNS
+                        ", tarnwick_position(best_score, best_time, nickname) FROM players "
+                        "WHERE nickname_fold >= $1 ORDER BY nickname_fold, nickname LIMIT $2 OFFSET $3",
+                        {fold, N(limit), N(offset)})
+              : c.Query("search",
+                        "SELECT " TARNWICK_RANKING_COLUMNS
+                        ", tarnwick_position(best_score, best_time, nickname) FROM players "
+                        "WHERE nickname_fold >= $1 AND nickname_fold < $2 ORDER BY nickname_fold, nickname "
+                        "LIMIT $3 OFFSET $4",
+                        {fold, upper, N(limit), N(offset)});
+      for (int i = 0; i < r.Rows(); ++i) {
+        out.push_back(ReadRankingRow(r.At(i), 0));
+        out.back().position = r.Int(i, 8);
+      }
+      return out;
+    });
   }
 
   std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) override {
     // Nothing else can be a stored nickname (and PostgreSQL would refuse it).
     if (HasNul(nickname) || !IsValidUtf8(nickname)) return std::nullopt;
-    Lease c(*this);
-    // One snapshot for the row and its history.
-    Transaction t(*c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    PlayerPage page;
-    long long id = 0;
-    {
-      const Result r = c->Query("player",
-                                "SELECT id, " TARNWICK_RANKING_COLUMNS
-                                ", tarnwick_position(best_score, best_time, nickname) FROM players WHERE nickname = $1",
-                                {nickname});
-      if (r.Rows() == 0) {
-        t.Commit();
-        return std::nullopt;
+    return Retrying([&](Connection& c) -> std::optional<PlayerPage> {
+      // One snapshot for the row and its history.
+      Transaction t(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+      PlayerPage page;
+      long long id = 0;
+      {
+        const Result r = c.Query("player",
+                                 "SELECT id, " TARNWICK_RANKING_COLUMNS
+                                 ", tarnwick_position(best_score, best_time, nickname) FROM players WHERE nickname = $1",
+                                 {nickname});
+        if (r.Rows() == 0) {
+          t.Commit();
+          return std::nullopt;
+        }
+        id = r.Int(0, 0);
+        page.row = ReadRankingRow(r.At(0), 1);
+        page.row.position = r.Int(0, 9);
       }
-      id = r.Int(0, 0);
-      page.row = ReadRankingRow(r.At(0), 1);
-      page.row.position = r.Int(0, 9);
-    }
-    if (historyLimit > 0) {
-      const Result r = c->Query("history",
-                                "SELECT time, " TARNWICK_SUBMISSION_COLUMNS
-                                " FROM submissions WHERE player_id = $1 ORDER BY id DESC LIMIT $2",
-                                {N(id), N(historyLimit)});
-      for (int i = 0; i < r.Rows(); ++i) page.history.push_back(ReadHistoryEntry(r.At(i), page.row.nickname));
-    }
-    t.Commit();
-    return page;
+      if (historyLimit > 0) {
+        const Result r = c.Query("history",
+                                 "SELECT time, " TARNWICK_SUBMISSION_COLUMNS
+                                 " FROM submissions WHERE player_id = $1 ORDER BY id DESC LIMIT $2",
+                                 {N(id), N(historyLimit)});
+        for (int i = 0; i < r.Rows(); ++i) page.history.push_back(ReadHistoryEntry(r.At(i), page.row.nickname));
+      }
+      t.Commit();
+      return page;
+    });
   }
 
  private:
@@ -629,14 +656,26 @@ class PgStore final : public Store {
    public:
     explicit Lease(PgStore& store) : store_(store) {
       std::unique_lock<std::mutex> lock(store_.poolMutex_);
-      const bool free = store_.poolFree_.wait_for(lock, kPoolWait, [&] {
-        return !store_.idle_.empty() || store_.open_ < kMaxConnections;
-      });
-      if (!free) throw StoreError("The ranking database (PostgreSQL) is busy: no connection came free in time.");
-      if (!store_.idle_.empty()) {
+      for (;;) {
+        const bool free = store_.poolFree_.wait_for(lock, kPoolWait, [&] {
+          return !store_.idle_.empty() || store_.open_ < kMaxConnections;
+        });
+        if (!free) throw StoreError("The ranking database (PostgreSQL) is busy: no connection came free in time.");
+        if (store_.idle_.empty()) break;
         c_ = std::move(store_.idle_.back());
         store_.idle_.pop_back();
-        return;
+        if (!c_->Suspect(PoolClock::now())) return;
+        lock.unlock();
+        const bool alive = c_->Alive();
+        lock.lock();
+        if (alive) {
+          c_->Checked();
+          return;
+        }
+        // Ended by the database (a restart): dropped; the next one is tried.
+        c_.reset();
+        --store_.open_;
+        store_.poolFree_.notify_one();
       }
       ++store_.open_;
       lock.unlock();
@@ -650,6 +689,7 @@ class PgStore final : public Store {
       }
     }
     ~Lease() {
+      c_->Used(PoolClock::now());
       std::lock_guard<std::mutex> lock(store_.poolMutex_);
       if (c_->Reusable()) {
         store_.idle_.push_back(std::move(c_));
@@ -669,14 +709,20 @@ class PgStore final : public Store {
   };
 
   // Runs `work` on a pooled connection, again after a deadlock or a
-  // serialisation failure.
+  // serialisation failure, and once more on another connection when the one
+  // it had turned out dead (the database restarted since it was checked).
   template <typename F>
   std::invoke_result_t<F&, Connection&> Retrying(F&& work) {
+    bool reconnected = false;
     for (int attempt = 1;; ++attempt) {
+      Lease c(*this);
       try {
-        Lease c(*this);
         return work(*c);
       } catch (const PgError& e) {
+        if (c->Broken() && !reconnected) {
+          reconnected = true;
+          continue;
+        }
         if (!e.Retryable() || attempt >= kAttempts) throw;
       }
     }
