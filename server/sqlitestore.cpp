@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <thread>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -187,6 +190,19 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
+// The write-ahead log is checkpointed by a thread of its own once it holds
+// kCheckpointPages pages (passively: the writer goes on meanwhile, and
+// readers are not waited for); past kForcePages, readers that keep old
+// snapshots are waited for (a RESTART checkpoint), so that the log starts
+// again from its beginning. After a checkpoint the file is cut back to
+// kWalKeepBytes. A volume of a few MB therefore does not fill with log, and
+// a checkpoint that failed (a full disk) is tried again every
+// kCheckpointTick.
+constexpr int kCheckpointPages = 1000;  // about 4 MB of 4 KiB pages
+constexpr int kForcePages = 4000;
+constexpr long long kWalKeepBytes = 4 << 20;
+constexpr std::chrono::milliseconds kCheckpointTick{250};
+
 class Connection {
  public:
   explicit Connection(const std::string& path, bool writer = false) {
@@ -212,11 +228,14 @@ class Connection {
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     // Reads through a memory map (no system call per page); the writer keeps
-    // a larger cache of the trees it changes and checkpoints less often.
+    // a larger cache of the trees it changes and never checkpoints itself:
+    // the store's checkpointer thread does, off the writer's commit. After a
+    // checkpoint the log is cut back to kWalKeepBytes.
     Exec("PRAGMA mmap_size=4294967296");
     if (writer) {
       Exec("PRAGMA cache_size=-16384");  // 16 MiB
-      Exec("PRAGMA wal_autocheckpoint=10000");
+      Exec("PRAGMA wal_autocheckpoint=0");
+      Exec(("PRAGMA journal_size_limit=" + std::to_string(kWalKeepBytes)).c_str());
     } else {
       Exec("PRAGMA cache_size=-1024");  // 1 MiB: pages come from the map
     }
@@ -249,6 +268,7 @@ class Connection {
   }
 
   bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  sqlite3* Handle() const { return db_; }
 
  private:
   sqlite3* db_ = nullptr;
@@ -271,7 +291,18 @@ class SqliteStore final : public Store {
     auto c = std::make_unique<Connection>(path_);
     OpenSchema(*c);
     idle_.push_back(std::move(c));
+    checkpointer_ = std::thread([this] { Checkpoints(); });
   }
+  ~SqliteStore() override {
+    {
+      std::lock_guard<std::mutex> lock(checkpointMutex_);
+      stopCheckpoints_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+  }
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
 
   int SchemaVersion() override {
     Lease c(*this);
@@ -449,7 +480,10 @@ class SqliteStore final : public Store {
 
   void RunBatch(const std::vector<Write*>& batch) {
     try {
-      if (!writer_) writer_ = std::make_unique<Connection>(path_, /*writer=*/true);
+      if (!writer_) {
+        writer_ = std::make_unique<Connection>(path_, /*writer=*/true);
+        sqlite3_wal_hook(writer_->Handle(), &SqliteStore::AfterCommit, this);
+      }
       Connection& c = *writer_;
       Transaction t(c, "BEGIN IMMEDIATE");
       for (Write* w : batch) {
@@ -680,6 +714,36 @@ class SqliteStore final : public Store {
     return {-1, 0};
   }
 
+  // Called by SQLite after each commit of the writer with the pages in the log.
+  static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* store = static_cast<SqliteStore*>(self);
+    store->walPages_.store(pages, std::memory_order_relaxed);
+    if (pages >= kCheckpointPages) store->checkpointWake_.notify_one();
+    return SQLITE_OK;
+  }
+
+  void Checkpoints() {
+    std::unique_ptr<Connection> c;
+    std::unique_lock<std::mutex> lock(checkpointMutex_);
+    while (!stopCheckpoints_) {
+      checkpointWake_.wait_for(lock, kCheckpointTick);
+      const int pages = walPages_.load(std::memory_order_relaxed);
+      if (stopCheckpoints_ || pages < kCheckpointPages) continue;
+      lock.unlock();
+      try {
+        if (!c) c = std::make_unique<Connection>(path_);
+        int logged = 0, done = 0;
+        const int mode = pages >= kForcePages ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+        const int rc = sqlite3_wal_checkpoint_v2(c->Handle(), nullptr, mode, &logged, &done);
+        // Done: the next commit starts the log again from its beginning.
+        if (rc == SQLITE_OK && logged >= 0 && done == logged) walPages_.store(0, std::memory_order_relaxed);
+      } catch (const StoreError&) {
+        c.reset();  // tried again at the next tick
+      }
+      lock.lock();
+    }
+  }
+
   const std::string path_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
@@ -689,6 +753,11 @@ class SqliteStore final : public Store {
   std::deque<Write*> queue_;
   bool writerBusy_ = false;
   std::unique_ptr<Connection> writer_;  // used by the writer of the moment only
+  std::atomic<int> walPages_{0};
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopCheckpoints_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace
