@@ -192,14 +192,15 @@ class Statement {
 
 // The write-ahead log is checkpointed by a thread of its own once it holds
 // kCheckpointPages pages (passively: the writer goes on meanwhile, and
-// readers are not waited for); past kForcePages, readers that keep old
-// snapshots are waited for (a RESTART checkpoint), so that the log starts
-// again from its beginning. After a checkpoint the file is cut back to
+// readers are not waited for); a writer that never pauses keeps a passive
+// checkpoint from ever catching up, so past kForcePages the checkpoint holds
+// new writes back and waits for readers of old snapshots (RESTART) until
+// the log can start again from its beginning. After a checkpoint the file is cut back to
 // kWalKeepBytes. A volume of a few MB therefore does not fill with log, and
 // a checkpoint that failed (a full disk) is tried again every
 // kCheckpointTick.
 constexpr int kCheckpointPages = 1000;  // about 4 MB of 4 KiB pages
-constexpr int kForcePages = 4000;
+constexpr int kForcePages = 2000;
 constexpr long long kWalKeepBytes = 4 << 20;
 constexpr std::chrono::milliseconds kCheckpointTick{250};
 
@@ -485,6 +486,15 @@ class SqliteStore final : public Store {
         sqlite3_wal_hook(writer_->Handle(), &SqliteStore::AfterCommit, this);
       }
       Connection& c = *writer_;
+      if (walPages_.load(std::memory_order_relaxed) >= kForcePages) {
+        // The checkpointer has fallen behind (a busy machine): the log is
+        // checkpointed here, before the batch and outside its commit, so that
+        // it cannot outgrow a small volume.
+        int logged = 0, done = 0;
+        if (sqlite3_wal_checkpoint_v2(c.Handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &logged, &done) == SQLITE_OK &&
+            done == logged)
+          walPages_.store(0, std::memory_order_relaxed);
+      }
       Transaction t(c, "BEGIN IMMEDIATE");
       for (Write* w : batch) {
         c.Prepare("SAVEPOINT one").Run();
@@ -718,7 +728,11 @@ class SqliteStore final : public Store {
   static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
     auto* store = static_cast<SqliteStore*>(self);
     store->walPages_.store(pages, std::memory_order_relaxed);
-    if (pages >= kCheckpointPages) store->checkpointWake_.notify_one();
+    if (pages >= kCheckpointPages) {
+      std::lock_guard<std::mutex> lock(store->checkpointMutex_);
+      store->checkpointWanted_ = true;
+      store->checkpointWake_.notify_one();
+    }
     return SQLITE_OK;
   }
 
@@ -726,15 +740,33 @@ class SqliteStore final : public Store {
     std::unique_ptr<Connection> c;
     std::unique_lock<std::mutex> lock(checkpointMutex_);
     while (!stopCheckpoints_) {
-      checkpointWake_.wait_for(lock, kCheckpointTick);
+      checkpointWake_.wait_for(lock, kCheckpointTick, [this] { return checkpointWanted_ || stopCheckpoints_; });
+      checkpointWanted_ = false;
       const int pages = walPages_.load(std::memory_order_relaxed);
       if (stopCheckpoints_ || pages < kCheckpointPages) continue;
       lock.unlock();
       try {
         if (!c) c = std::make_unique<Connection>(path_);
         int logged = 0, done = 0;
-        const int mode = pages >= kForcePages ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
-        const int rc = sqlite3_wal_checkpoint_v2(c->Handle(), nullptr, mode, &logged, &done);
+        int rc = SQLITE_BUSY;
+        if (pages < kForcePages)
+          rc = sqlite3_wal_checkpoint_v2(c->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &done);
+        if ((rc != SQLITE_OK || done < logged) && walPages_.load(std::memory_order_relaxed) >= kForcePages) {
+          // Writers never pause for long enough: take the writer's turn of
+          // the group commit (the submissions queue up meanwhile and go in
+          // one batch after), and wait for readers of old snapshots.
+          {
+            std::unique_lock<std::mutex> queue(queueMutex_);
+            queueDone_.wait(queue, [this] { return !writerBusy_; });
+            writerBusy_ = true;
+          }
+          rc = sqlite3_wal_checkpoint_v2(c->Handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &logged, &done);
+          {
+            std::lock_guard<std::mutex> queue(queueMutex_);
+            writerBusy_ = false;
+          }
+          queueDone_.notify_all();
+        }
         // Done: the next commit starts the log again from its beginning.
         if (rc == SQLITE_OK && logged >= 0 && done == logged) walPages_.store(0, std::memory_order_relaxed);
       } catch (const StoreError&) {
@@ -757,6 +789,7 @@ class SqliteStore final : public Store {
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;
   bool stopCheckpoints_ = false;
+  bool checkpointWanted_ = false;
   std::thread checkpointer_;
 };
 

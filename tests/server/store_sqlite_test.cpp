@@ -185,10 +185,13 @@ TEST(SqliteStore, ASmallVolumeDoesNotFillWithLog) {
     }
   }
   std::filesystem::remove(mountPoint / "filler");
-  for (int i = 0; i < 100; ++i)
-    EXPECT_NO_THROW(store->Submit(MakeSubmission("back" + std::to_string(i), 5), std::string(64, 'c'), "x",
-                                  1'765'000'200'000LL, 0))
-        << i;
+  for (int i = 0; i < 100; ++i) {
+    try {
+      store->Submit(MakeSubmission("back" + std::to_string(i), 5), std::string(64, 'c'), "x", 1'765'000'200'000LL, 0);
+    } catch (const StoreError& e) {
+      ADD_FAILURE() << i << ": " << e.what();
+    }
+  }
   EXPECT_NE(store->Player("back99", 1), std::nullopt);
 }
 
