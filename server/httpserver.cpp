@@ -337,7 +337,7 @@ class Session : public std::enable_shared_from_this<Session> {
     head_ = msg.method() == http::verb::head;
     version_ = msg.version() == 10 ? 10 : 11;
     ++served_;
-    if (!server_.service.NeedsWorker(req)) return Answer(server_.service.Handle(req));
+    if (auto quick = server_.service.Quick(req)) return Answer(std::move(*quick));
     phase.store(kWorking);
     timer_.cancel();
     auto self = shared_from_this();

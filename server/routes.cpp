@@ -97,12 +97,26 @@ Response HandleHealth(Store& store) {
   return res;
 }
 
-Response HandleRanking(Store& store, const Request& req) {
+// The page number a ranking request asks for (1 for nonsense).
+long long RankingPageNumber(const Request& req) {
   bool bad = false;
   constexpr long long kMaxPage = 1'000'000'000 / kPageSize;
   const long long page = std::max(1LL, QueryNumber(req, "page", 1, kMaxPage, bad));
+  return bad ? 1 : page;
+}
+
+// A strong validator of a page: FNV-1a of its bytes.
+std::string Etag(std::string_view body) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : body) h = (h ^ c) * 1099511628211ULL;
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(h));
+  return text;
+}
+
+Response HandleRanking(Store& store, const Request& req) {
   RankingView view;
-  view.page = bad ? 1 : page;
+  view.page = RankingPageNumber(req);
   view.query = req.Param("q");
   // Leading and trailing blanks of a search are not meant.
   while (!view.query.empty() && view.query.back() == ' ') view.query.pop_back();
@@ -266,10 +280,63 @@ long long AttemptGate::Note(const std::string& address, long long nowMs) {
 
 Service::Service(Store& store, const ServiceConfig& config) : store_(store), config_(config) {}
 
-bool Service::NeedsWorker(const Request& req) const {
+std::optional<Response> Service::Quick(const Request& req) {
   const std::string& p = req.path;
-  return p == "/ranking/submit" || p == "/" || p == "/ranking" || p == "/ranking/" || p == "/api/ranking" ||
-         p == "/healthz" || p.rfind(kPlayerPrefix, 0) == 0 || p.rfind(kManualPrefix, 0) == 0;
+  if (req.method == "GET" || req.method == "HEAD") {
+    if (p == "/ranking" || p == "/ranking/") {
+      if (req.HasParam("q")) return std::nullopt;
+      return FromCache(req, RankingPageNumber(req));
+    }
+    if (p == "/" || p == "/api/ranking" || p == "/healthz" || p.rfind(kPlayerPrefix, 0) == 0 ||
+        p.rfind(kManualPrefix, 0) == 0)
+      return std::nullopt;
+  } else if (req.method == "POST" && p == "/ranking/submit") {
+    return std::nullopt;
+  }
+  return Handle(req);  // no database, no disk
+}
+
+std::optional<Response> Service::FromCache(const Request& req, long long page) {
+  std::lock_guard<std::mutex> lock(cacheMutex_);
+  const auto it = pages_.find(page);
+  if (it == pages_.end() || it->second.generation != generation_.load() ||
+      std::chrono::steady_clock::now() - it->second.made > std::chrono::milliseconds(kPageCacheMs))
+    return std::nullopt;
+  Response res;
+  res.Set("Cache-Control", "no-cache");
+  res.Set("ETag", it->second.etag);
+  if (req.Header("If-None-Match") == it->second.etag) {
+    res.status = 304;
+    return res;
+  }
+  res.contentType = kHtml;
+  res.body = it->second.body;
+  return res;
+}
+
+Response Service::Ranking(const Request& req) {
+  const bool cacheable = !req.HasParam("q");
+  const long long page = RankingPageNumber(req);
+  if (cacheable)
+    if (auto cached = FromCache(req, page)) return std::move(*cached);
+  const long long generation = generation_.load();
+  Response res = HandleRanking(store_, req);
+  res.Set("ETag", Etag(res.body));
+  if (cacheable) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (pages_.size() >= kPageCacheEntries) pages_.clear();
+    CachedPage& entry = pages_[page];
+    entry.generation = generation;
+    entry.made = std::chrono::steady_clock::now();
+    entry.body = res.body;
+    entry.etag = res.Get("ETag");
+  }
+  if (req.Header("If-None-Match") == res.Get("ETag")) {
+    res.status = 304;
+    res.body.clear();
+    res.contentType.clear();
+  }
+  return res;
 }
 
 Response Service::Submit(const Request& req) {
@@ -290,6 +357,7 @@ Response Service::Submit(const Request& req) {
   const SubmitResult r = store_.Submit(parsed.submission, keyHash, req.address, now, config_.rateLimit);
   switch (r.status) {
     case SubmitStatus::Accepted: {
+      ++generation_;  // the ranking pages rendered so far are out of date
       Response res;
       res.contentType = kJson;
       res.body = protocol::AcceptedAnswerJson(r.position, r.players);
@@ -311,7 +379,7 @@ Response Service::Handle(const Request& req) {
     } else if (IsGet(req)) {
       if (p == "/version.txt") return Text(config_.latestVersion + "\n");
       if (p == "/healthz") return HandleHealth(store_);
-      if (p == "/ranking" || p == "/ranking/") return HandleRanking(store_, req);
+      if (p == "/ranking" || p == "/ranking/") return Ranking(req);
       if (p.size() > kPlayerPrefix.size() && p.rfind(kPlayerPrefix, 0) == 0 &&
           p.find('/', kPlayerPrefix.size()) == std::string::npos)
         return HandlePlayer(store_, p.substr(kPlayerPrefix.size()));

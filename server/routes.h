@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,9 +68,10 @@ class Service {
   // `store` and `config` must outlive the service.
   Service(Store& store, const ServiceConfig& config);
 
-  // True when the answer to `req` needs the database or the disk: the HTTP
-  // layer runs those on its worker threads, the others on its I/O threads.
-  bool NeedsWorker(const Request& req) const;
+  // The answer to `req` when it needs neither the database nor the disk
+  // (fixed pages, a ranking page rendered moments ago): the HTTP layer calls
+  // it on its I/O threads, and Handle on a worker thread when it has none.
+  std::optional<Response> Quick(const Request& req);
 
   // The answer to `req` (its address filled in). Thread-safe; never throws:
   // a store that fails answers 503.
@@ -90,9 +93,26 @@ class Service {
 
  private:
   Response Submit(const Request& req);
+  Response Ranking(const Request& req);
   Store& store_;
   const ServiceConfig& config_;
   AttemptGate gate_;
+
+  // Ranking pages (without a search) as rendered, for kPageCacheMs at most
+  // and only while this server accepted no submission since: a crowd
+  // reading the top page costs one rendering per moment. Servers sharing a
+  // database see each other's changes within that moment.
+  struct CachedPage {
+    long long generation = 0;
+    std::chrono::steady_clock::time_point made;
+    std::string body, etag;
+  };
+  static constexpr int kPageCacheMs = 300;
+  static constexpr std::size_t kPageCacheEntries = 64;
+  std::optional<Response> FromCache(const Request& req, long long page);
+  std::mutex cacheMutex_;
+  std::unordered_map<long long, CachedPage> pages_;
+  std::atomic<long long> generation_{0};
 };
 
 // The request log line (without the line break): time, address, method,

@@ -174,3 +174,32 @@ TEST(Http, ForumsPageOrRedirect) {
 
 }  // namespace
 }  // namespace tarnwick::server::testing
+
+namespace tarnwick::server::testing {
+namespace {
+
+// Ranking pages are rendered once per moment: the same page again carries
+// the same ETag (304 for If-None-Match), and a submission through this
+// server shows at once.
+TEST(Http, RankingPagesAreCachedBrieflyWithAnETag) {
+  LocalService svc;
+  auto c = svc.Client();
+  ASSERT_EQ(c.Post("/ranking/submit", Doc(MakeSubmission("First", 100)), "application/json")->status, 200);
+  const auto a = c.Get("/ranking");
+  const std::string etag = a->get_header_value("ETag");
+  EXPECT_FALSE(etag.empty());
+  EXPECT_EQ(c.Get("/ranking")->get_header_value("ETag"), etag);
+  const auto same = c.Get("/ranking", {{"If-None-Match", etag}});
+  EXPECT_EQ(same->status, 304);
+  EXPECT_TRUE(same->body.empty());
+  auto s = MakeSubmission("Second", 200);
+  s.key = std::string(32, 'e');
+  ASSERT_EQ(c.Post("/ranking/submit", Doc(s), "application/json")->status, 200);
+  const auto b = c.Get("/ranking", {{"If-None-Match", etag}});
+  EXPECT_EQ(b->status, 200);
+  EXPECT_NE(b->body.find(">Second<"), std::string::npos);
+  EXPECT_NE(b->get_header_value("ETag"), etag);
+}
+
+}  // namespace
+}  // namespace tarnwick::server::testing
