@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <unordered_set>
@@ -141,10 +142,58 @@ UPDATE schema_version SET version = 2;
 // the score's own and the end of its parent bucket, at level 30 every bucket
 // above the score's. Everything is PL/pgSQL, whose plans a connection keeps.
 const char* const kFunctions = R"sql(
+-- The changes of the bucket counts, appended by the submissions and folded
+-- into score_buckets by tarnwick_fold_buckets (every server calls it a few
+-- times a second): a submission then takes no lock that every other one
+-- needs (the top buckets hold nearly every player), and the counts are
+-- those of score_buckets plus this log. Kept in the same transaction as the
+-- players, so as durable as they are.
+CREATE TABLE IF NOT EXISTS score_bucket_log(
+  level INTEGER NOT NULL,
+  bucket BIGINT NOT NULL,
+  players BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS score_bucket_log_range ON score_bucket_log(level, bucket);
+
+CREATE OR REPLACE VIEW score_bucket_counts AS
+  SELECT b.level, b.bucket, b.players FROM score_buckets b
+  UNION ALL
+  SELECT l.level, l.bucket, l.players FROM score_bucket_log l;
+
 CREATE OR REPLACE FUNCTION tarnwick_player_count() RETURNS BIGINT
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 30);
+  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_bucket_counts b WHERE b.level = 30);
+END $$;
+
+-- Moves the log into score_buckets in one transaction (one server at a
+-- time; the others skip), then drops the buckets left empty. The commit
+-- need not wait for the disk: lost in a crash, the log is still there.
+CREATE OR REPLACE FUNCTION tarnwick_fold_buckets() RETURNS BIGINT
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_levels INTEGER[];
+  v_buckets BIGINT[];
+  v_moved BIGINT;
+BEGIN
+  IF NOT pg_try_advisory_xact_lock(7466091204) THEN
+    RETURN 0;
+  END IF;
+  PERFORM set_config('synchronous_commit', 'off', true);
+  WITH moved AS (DELETE FROM score_bucket_log RETURNING level, bucket, players),
+       sums AS (SELECT m.level, m.bucket, SUM(m.players) AS players, COUNT(*) AS n FROM moved m
+                  GROUP BY m.level, m.bucket),
+       up AS (INSERT INTO score_buckets(level, bucket, players)
+                SELECT u.level, u.bucket, u.players FROM sums u WHERE u.players <> 0 ORDER BY u.level, u.bucket
+                ON CONFLICT (level, bucket) DO UPDATE SET players = score_buckets.players + EXCLUDED.players
+                RETURNING level, bucket, players)
+  SELECT array_agg(up.level) FILTER (WHERE up.players <= 0), array_agg(up.bucket) FILTER (WHERE up.players <= 0),
+         (SELECT COALESCE(SUM(n), 0) FROM sums)
+    INTO v_levels, v_buckets, v_moved FROM up;
+  IF v_levels IS NOT NULL THEN
+    DELETE FROM score_buckets b
+      WHERE b.players <= 0 AND (b.level, b.bucket) IN (SELECT * FROM unnest(v_levels, v_buckets));
+  END IF;
+  RETURN v_moved;
 END $$;
 
 -- The position of (score, time, nickname) in the ranking's order (1 + the
@@ -162,22 +211,22 @@ BEGIN
   SELECT COALESCE(SUM(r.players) FILTER (WHERE r.above), 0), COALESCE(SUM(r.players) FILTER (WHERE r.level = 30), 0)
     INTO v_above, o_players
     FROM (
-      SELECT b.level, b.players, true AS above FROM score_buckets b
+      SELECT b.level, b.players, true AS above FROM score_bucket_counts b
         WHERE b.level = 0 AND b.bucket > p_score AND b.bucket < (((p_score >> 6) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
+      SELECT b.level, b.players, true FROM score_bucket_counts b
         WHERE b.level = 6 AND b.bucket > (p_score >> 6) AND b.bucket < (((p_score >> 12) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
+      SELECT b.level, b.players, true FROM score_bucket_counts b
         WHERE b.level = 12 AND b.bucket > (p_score >> 12) AND b.bucket < (((p_score >> 18) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
+      SELECT b.level, b.players, true FROM score_bucket_counts b
         WHERE b.level = 18 AND b.bucket > (p_score >> 18) AND b.bucket < (((p_score >> 24) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
+      SELECT b.level, b.players, true FROM score_bucket_counts b
         WHERE b.level = 24 AND b.bucket > (p_score >> 24) AND b.bucket < (((p_score >> 30) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, b.bucket > (p_score >> 30) FROM score_buckets b WHERE b.level = 30
+      SELECT b.level, b.players, b.bucket > (p_score >> 30) FROM score_bucket_counts b WHERE b.level = 30
     ) r;
   SELECT COUNT(*) INTO v_ties FROM players p
     WHERE p.best_score = p_score AND (p.best_time, p.nickname) < (p_time, p_nickname COLLATE "C");
@@ -192,26 +241,16 @@ END $$;
 
 -- Moves one player from score p_from (-1: none) to p_to (-1: none): -1 in
 -- the old bucket and +1 in the new one at every level where they differ,
--- in one statement that takes the rows in ascending (level, bucket) order,
--- so that concurrent moves cannot wait for each other in a circle. Buckets
--- left empty are deleted (they are already locked by then).
+-- appended to the log (no row that another submission needs is locked).
 CREATE OR REPLACE FUNCTION tarnwick_move_buckets(p_from BIGINT, p_to BIGINT) RETURNS VOID
 LANGUAGE plpgsql AS $$
 BEGIN
-  INSERT INTO score_buckets(level, bucket, players)
-    SELECT m.level, m.bucket, m.delta FROM (
-        SELECT l AS level, p_from >> l AS bucket, -1 AS delta FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
-          WHERE p_from >= 0 AND (p_to < 0 OR (p_from >> l) <> (p_to >> l))
-        UNION ALL
-        SELECT l, p_to >> l, 1 FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
-          WHERE p_to >= 0 AND (p_from < 0 OR (p_from >> l) <> (p_to >> l))
-      ) m
-    ORDER BY m.level, m.bucket
-    ON CONFLICT (level, bucket) DO UPDATE SET players = score_buckets.players + EXCLUDED.players;
-  IF p_from >= 0 THEN
-    DELETE FROM score_buckets b
-      WHERE b.players <= 0 AND (b.level, b.bucket) IN (SELECT l, p_from >> l FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l);
-  END IF;
+  INSERT INTO score_bucket_log(level, bucket, players)
+    SELECT l, p_from >> l, -1 FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+      WHERE p_from >= 0 AND (p_to < 0 OR (p_from >> l) <> (p_to >> l))
+    UNION ALL
+    SELECT l, p_to >> l, 1 FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+      WHERE p_to >= 0 AND (p_from < 0 OR (p_from >> l) <> (p_to >> l));
 END $$;
 
 -- Counts one attempt and answers the attempts of the address in the minute.
@@ -315,8 +354,9 @@ BEGIN
   FOR i IN REVERSE 5..0 LOOP
     v_level := i * 6;
     v_found := false;
-    FOR v_row IN SELECT b.bucket, b.players FROM score_buckets b
-        WHERE b.level = v_level AND b.bucket > v_low AND b.bucket < v_high ORDER BY b.bucket DESC LOOP
+    FOR v_row IN SELECT b.bucket, SUM(b.players) AS players FROM score_bucket_counts b
+        WHERE b.level = v_level AND b.bucket > v_low AND b.bucket < v_high
+        GROUP BY b.bucket HAVING SUM(b.players) > 0 ORDER BY b.bucket DESC LOOP
       IF v_before + v_row.players > p_offset THEN
         v_bucket := v_row.bucket;
         v_found := true;
@@ -353,6 +393,8 @@ constexpr std::chrono::seconds kPoolWait{15};
 // is checked with an empty query before it is used: a database restarted
 // meanwhile has ended it, and the request should not find that out.
 constexpr std::chrono::seconds kIdleCheck{2};
+// How often the bucket log is folded into score_buckets.
+constexpr std::chrono::milliseconds kFoldEvery{200};
 using PoolClock = std::chrono::steady_clock;
 
 // How often a transaction that lost a deadlock or a serialisation conflict
@@ -522,7 +564,18 @@ class PgStore final : public Store {
     OpenSchema(*c);
     idle_.push_back(std::move(c));
     open_ = 1;
+    folder_ = std::thread([this] { Folds(); });
   }
+  ~PgStore() override {
+    {
+      std::lock_guard<std::mutex> lock(foldMutex_);
+      stopFolds_ = true;
+    }
+    foldWake_.notify_all();
+    folder_.join();
+  }
+  PgStore(const PgStore&) = delete;
+  PgStore& operator=(const PgStore&) = delete;
 
   int SchemaVersion() override {
     return Retrying([](Connection& c) {
@@ -764,7 +817,27 @@ class PgStore final : public Store {
     t.Commit();
   }
 
+  // Folds the bucket log into score_buckets every kFoldEvery, on a pooled
+  // connection (a database that cannot be reached is tried again at the
+  // next turn).
+  void Folds() {
+    std::unique_lock<std::mutex> lock(foldMutex_);
+    while (!foldWake_.wait_for(lock, kFoldEvery, [this] { return stopFolds_; })) {
+      lock.unlock();
+      try {
+        Lease c(*this);
+        c->Query("fold", "SELECT tarnwick_fold_buckets()", {});
+      } catch (const StoreError&) {
+      }
+      lock.lock();
+    }
+  }
+
   const std::string url_;
+  std::mutex foldMutex_;
+  std::condition_variable foldWake_;
+  bool stopFolds_ = false;
+  std::thread folder_;
   std::mutex poolMutex_;
   std::condition_variable poolFree_;
   std::vector<std::unique_ptr<Connection>> idle_;
