@@ -438,18 +438,22 @@ class Result {
     return v ? std::strtoll(v, nullptr, 10) : 0;
   }
 
-  // Row `row` as the shared readers of storecommon.h take it.
+  bool IsNull(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
+
+  // Row `row` from column `first` on, as the shared readers of
+  // storecommon.h take it.
   class Row {
    public:
-    Row(const Result& r, int row) : r_(r), row_(row) {}
-    std::string Text(int column) const { return r_.Text(row_, column); }
-    long long Int(int column) const { return r_.Int(row_, column); }
+    Row(const Result& r, int row, int first) : r_(r), row_(row), first_(first) {}
+    std::string Text(int column) const { return r_.Text(row_, first_ + column); }
+    long long Int(int column) const { return r_.Int(row_, first_ + column); }
 
    private:
     const Result& r_;
     int row_;
+    int first_;
   };
-  Row At(int row) const { return Row(*this, row); }
+  Row At(int row, int first = 0) const { return Row(*this, row, first); }
 
  private:
   PGresult* r_;
@@ -671,32 +675,29 @@ class PgStore final : public Store {
   std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) override {
     // Nothing else can be a stored nickname (and PostgreSQL would refuse it).
     if (HasNul(nickname) || !IsValidUtf8(nickname)) return std::nullopt;
+    // One statement, so one snapshot and one round trip: the player, their
+    // standing and the player count, and their latest submissions (one row
+    // each; one row of NULLs without any).
     return Retrying([&](Connection& c) -> std::optional<PlayerPage> {
-      // One snapshot for the row and its history.
-      Transaction t(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+      const Result r = c.Query(
+          "player_page",
+          "SELECT p.id, p.nickname, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time, "
+          "p.last_time, p.submissions, s.o_position, s.o_players, h.time, h.version, h.score, h.rank, "
+          "h.total_trades, h.items_sold, h.trades_with_profit, h.trades_with_loss, h.incidents, h.incidents_solved, "
+          "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat "
+          "FROM players p CROSS JOIN LATERAL tarnwick_standing(p.best_score, p.best_time, p.nickname) s "
+          "LEFT JOIN LATERAL (SELECT time, " TARNWICK_SUBMISSION_COLUMNS " FROM submissions "
+          "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1",
+          {nickname, N(std::max(0LL, historyLimit))});
+      if (r.Rows() == 0) return std::nullopt;
       PlayerPage page;
-      long long id = 0;
-      {
-        const Result r = c.Query("player",
-                                 "SELECT id, " TARNWICK_RANKING_COLUMNS
-                                 ", tarnwick_position(best_score, best_time, nickname) FROM players WHERE nickname = $1",
-                                 {nickname});
-        if (r.Rows() == 0) {
-          t.Commit();
-          return std::nullopt;
-        }
-        id = r.Int(0, 0);
-        page.row = ReadRankingRow(r.At(0), 1);
-        page.row.position = r.Int(0, 9);
+      page.row = ReadRankingRow(r.At(0), 1);
+      page.row.position = r.Int(0, 9);
+      page.players = r.Int(0, 10);
+      for (int i = 0; i < r.Rows(); ++i) {
+        if (r.IsNull(i, 11)) break;
+        page.history.push_back(ReadHistoryEntry(r.At(i, 11), page.row.nickname));
       }
-      if (historyLimit > 0) {
-        const Result r = c.Query("history",
-                                 "SELECT time, " TARNWICK_SUBMISSION_COLUMNS
-                                 " FROM submissions WHERE player_id = $1 ORDER BY id DESC LIMIT $2",
-                                 {N(id), N(historyLimit)});
-        for (int i = 0; i < r.Rows(); ++i) page.history.push_back(ReadHistoryEntry(r.At(i), page.row.nickname));
-      }
-      t.Commit();
       return page;
     });
   }

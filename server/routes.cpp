@@ -138,7 +138,7 @@ Response HandleRanking(Store& store, const Request& req) {
 Response HandlePlayer(Store& store, const std::string& nickname) {
   const auto page = nickname.size() <= 255 ? store.Player(nickname, kHistoryLimit) : std::nullopt;
   if (!page) return Html(404, MissingPlayerPageHtml(nickname.substr(0, 255)));
-  return Html(200, PlayerPageHtml(*page, store.PlayerCount()));
+  return Html(200, PlayerPageHtml(*page, page->players));
 }
 
 Response HandleApiRanking(Store& store, const Request& req) {

@@ -400,6 +400,7 @@ class SqliteStore final : public Store {
       page.row = ReadRankingRow(st, 1);
     }
     page.row.position = Position(*c, page.row.score, page.row.bestTime, page.row.nickname);
+    page.players = Count(*c);
     if (historyLimit > 0) {
       auto st = c->Prepare("SELECT time, " TARNWICK_SUBMISSION_COLUMNS
                            " FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
