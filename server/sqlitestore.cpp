@@ -1,6 +1,9 @@
 #include "sqlitestore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -286,11 +289,62 @@ void BindBest(Statement& st, int first, const protocol::Submission& s, long long
   st.Bind(first + 4, s.efficiency);
 }
 
+// Submission attempts per minute and address in memory, for the store that
+// owns its file (see SqliteStore): a submission then writes no rate row.
+// At most kMaxEntries are kept; past that the table counts the others.
+class MemoryAttempts {
+ public:
+  static constexpr std::size_t kMaxEntries = 100'000;
+
+  // Counts one attempt; the attempts of `address` in `minute`, or 0 when
+  // full.
+  long long Note(const std::string& address, long long minute) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (minute > latest_) {
+      latest_ = minute;
+      for (auto it = counts_.begin(); it != counts_.end();)
+        it = it->first.first < latest_ - 1 ? counts_.erase(it) : std::next(it);
+    }
+    const auto it = counts_.find({minute, address});
+    if (it != counts_.end()) return ++it->second;
+    if (counts_.size() >= kMaxEntries) return 0;
+    counts_.emplace(std::make_pair(minute, address), 1);
+    return 1;
+  }
+  void Put(long long minute, const std::string& address, long long attempts) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    latest_ = std::max(latest_, minute);
+    counts_[{minute, address}] = attempts;
+  }
+  template <typename F>
+  void ForEach(F&& each) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [key, attempts] : counts_) each(key.first, key.second, attempts);
+  }
+
+ private:
+  struct Hash {
+    std::size_t operator()(const std::pair<long long, std::string>& k) const {
+      return std::hash<std::string>()(k.second) ^ (static_cast<std::size_t>(k.first) * 0x9E3779B97F4A7C15ULL);
+    }
+  };
+  std::mutex mutex_;
+  long long latest_ = std::numeric_limits<long long>::min();
+  std::unordered_map<std::pair<long long, std::string>, long long, Hash> counts_;
+};
+
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {
     auto c = std::make_unique<Connection>(path_);
     OpenSchema(*c);
+    // The first server on a file owns it (an flock, beside SQLite's own
+    // locks): it keeps the attempts in memory, saved to rate_limits when it
+    // closes (a kill -9 forgets the minute's counts). Another server on the
+    // same file counts in the table.
+    ownerFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    owner_ = ownerFd_ >= 0 && ::flock(ownerFd_, LOCK_EX | LOCK_NB) == 0;
+    if (owner_) LoadAttempts(*c);
     idle_.push_back(std::move(c));
     checkpointer_ = std::thread([this] { Checkpoints(); });
   }
@@ -301,6 +355,15 @@ class SqliteStore final : public Store {
     }
     checkpointWake_.notify_all();
     checkpointer_.join();
+    if (owner_) {
+      try {
+        Connection c(path_);
+        SaveAttempts(c);
+      } catch (const StoreError&) {
+        // the counts of this minute are forgotten
+      }
+    }
+    if (ownerFd_ >= 0) ::close(ownerFd_);
   }
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -318,6 +381,8 @@ class SqliteStore final : public Store {
   }
 
   long long NoteAttempt(const std::string& address, long long nowMs) override {
+    if (owner_)
+      if (const long long n = memoryAttempts_.Note(address, nowMs / 60000)) return n;
     Write w;
     w.address = &address;
     w.nowMs = nowMs;
@@ -519,10 +584,11 @@ class SqliteStore final : public Store {
     }
   }
 
-  static SubmitResult ApplySubmit(Connection& c, const protocol::Submission& s, const std::string& keyHash,
-                                  const std::string& address, long long nowMs, long long rateLimit) {
+  SubmitResult ApplySubmit(Connection& c, const protocol::Submission& s, const std::string& keyHash,
+                           const std::string& address, long long nowMs, long long rateLimit) {
     SubmitResult result;
-    const long long attempts = CountAttempt(c, address, nowMs);
+    long long attempts = owner_ ? memoryAttempts_.Note(address, nowMs / 60000) : 0;
+    if (attempts == 0) attempts = CountAttempt(c, address, nowMs);
     if (rateLimit > 0 && attempts > rateLimit) {
       result.status = SubmitStatus::RateLimited;
       return result;
@@ -617,6 +683,32 @@ class SqliteStore final : public Store {
     } else if (version != kSchemaVersion) {
       throw SchemaVersionError("The ranking database \"" + path_ + "\"", version);
     }
+    t.Commit();
+  }
+
+  // The attempts of the latest two minutes of the table into memory (the
+  // rows go: memory holds them now).
+  void LoadAttempts(Connection& c) {
+    Transaction t(c, "BEGIN IMMEDIATE");
+    {
+      auto st = c.Prepare(
+          "SELECT minute, address, attempts FROM rate_limits "
+          "WHERE minute >= (SELECT MAX(minute) FROM rate_limits) - 1");
+      while (st.Step()) memoryAttempts_.Put(st.Int(0), st.Text(1), st.Int(2));
+    }
+    c.Exec("DELETE FROM rate_limits");
+    t.Commit();
+  }
+
+  void SaveAttempts(Connection& c) {
+    Transaction t(c, "BEGIN IMMEDIATE");
+    memoryAttempts_.ForEach([&](long long minute, const std::string& address, long long attempts) {
+      auto st = c.Prepare(
+          "INSERT INTO rate_limits(address, minute, attempts) VALUES(?1, ?2, ?3) "
+          "ON CONFLICT(minute, address) DO UPDATE SET attempts = attempts + excluded.attempts");
+      st.Bind(1, address).Bind(2, minute).Bind(3, attempts);
+      st.Run();
+    });
     t.Commit();
   }
 
@@ -778,6 +870,9 @@ class SqliteStore final : public Store {
   }
 
   const std::string path_;
+  int ownerFd_ = -1;
+  bool owner_ = false;
+  MemoryAttempts memoryAttempts_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
   static constexpr std::size_t kMaxBatch = 256;
