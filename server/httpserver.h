@@ -30,7 +30,7 @@ namespace tarnwick::server {
 
 struct HttpLimits {
   std::size_t ioThreads = 2;
-  std::size_t workers = 8;
+  std::size_t workers = 16;
   std::size_t queueCapacity = 256;      // requests waiting for a worker
   std::size_t headerBytes = 8 * 1024;   // request line and header lines together
   std::size_t headerLines = 64;

@@ -55,7 +55,7 @@ Environment:
                           256; trusted proxies are exempt). Past a cap the
                           connection that has waited longest for a request
                           is closed.
-  TARNWICK_WORKERS        threads for the database's work (default 8)
+  TARNWICK_WORKERS        threads for the database's work (default 16)
 
 Addresses: / /ranking /ranking/player/NICKNAME /api/ranking /download
 /forums /manual/ /version.txt /healthz and POST /ranking/submit.

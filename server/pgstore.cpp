@@ -142,31 +142,55 @@ UPDATE schema_version SET version = 2;
 // the score's own and the end of its parent bucket, at level 30 every bucket
 // above the score's. Everything is PL/pgSQL, whose plans a connection keeps.
 const char* const kFunctions = R"sql(
--- The changes of the bucket counts, appended by the submissions and folded
--- into score_buckets by tarnwick_fold_buckets (every server calls it a few
--- times a second): a submission then takes no lock that every other one
--- needs (the top buckets hold nearly every player), and the counts are
--- those of score_buckets plus this log. Kept in the same transaction as the
--- players, so as durable as they are.
-CREATE TABLE IF NOT EXISTS score_bucket_log(
-  level INTEGER NOT NULL,
-  bucket BIGINT NOT NULL,
-  players BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS score_bucket_log_range ON score_bucket_log(level, bucket);
+-- The players' moves between scores (-1: none), appended by the submissions
+-- and folded into score_buckets by tarnwick_fold_buckets (every server calls
+-- it a few times a second): a submission then takes no lock that every
+-- other one needs (the top buckets hold nearly every player) and writes one
+-- small row. The counts are those of score_buckets plus the moves (the view
+-- score_bucket_counts). Written in the same transaction as the players, so
+-- as durable as they are. No index: the table holds the moves of moments.
+DROP VIEW IF EXISTS score_bucket_counts;
+DROP TABLE IF EXISTS score_bucket_log;
+CREATE TABLE IF NOT EXISTS score_moves(
+  from_score BIGINT NOT NULL,
+  to_score BIGINT NOT NULL);
+ALTER TABLE score_moves SET (autovacuum_vacuum_threshold = 2000, autovacuum_vacuum_scale_factor = 0);
 
-CREATE OR REPLACE VIEW score_bucket_counts AS
+CREATE VIEW score_bucket_counts AS
   SELECT b.level, b.bucket, b.players FROM score_buckets b
   UNION ALL
-  SELECT l.level, l.bucket, l.players FROM score_bucket_log l;
+  SELECT l.level, m.to_score >> l.level, 1::BIGINT FROM score_moves m,
+      (VALUES (0), (6), (12), (18), (24), (30)) AS l(level)
+    WHERE m.to_score >= 0 AND (m.from_score < 0 OR (m.from_score >> l.level) <> (m.to_score >> l.level))
+  UNION ALL
+  SELECT l.level, m.from_score >> l.level, -1::BIGINT FROM score_moves m,
+      (VALUES (0), (6), (12), (18), (24), (30)) AS l(level)
+    WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l.level) <> (m.to_score >> l.level));
+
+-- The attempts of the rate limit need no durability: a crash may forget
+-- them, and their table writes nothing to the log.
+DO $$ BEGIN
+  IF (SELECT c.relpersistence FROM pg_class c WHERE c.oid = 'rate_limits'::regclass) = 'p' THEN
+    ALTER TABLE rate_limits SET UNLOGGED;
+  END IF;
+END $$;
+
+-- The players the moves not folded yet add (new players less removed ones).
+CREATE OR REPLACE FUNCTION tarnwick_moved_players() RETURNS BIGINT
+LANGUAGE sql STABLE AS $$
+  SELECT COUNT(*) FILTER (WHERE m.from_score < 0 AND m.to_score >= 0)
+       - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0) FROM score_moves m
+$$;
 
 CREATE OR REPLACE FUNCTION tarnwick_player_count() RETURNS BIGINT
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_bucket_counts b WHERE b.level = 30);
+  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 30) + tarnwick_moved_players();
 END $$;
 
 -- Moves the log into score_buckets in one transaction (one server at a
--- time; the others skip), then drops the buckets left empty. The commit
+-- time; the others skip), then drops the buckets left empty and the rate
+-- rows of past minutes. The commit
 -- need not wait for the disk: lost in a crash, the log is still there.
 CREATE OR REPLACE FUNCTION tarnwick_fold_buckets() RETURNS BIGINT
 LANGUAGE plpgsql AS $$
@@ -179,26 +203,34 @@ BEGIN
     RETURN 0;
   END IF;
   PERFORM set_config('synchronous_commit', 'off', true);
-  WITH moved AS (DELETE FROM score_bucket_log RETURNING level, bucket, players),
-       sums AS (SELECT m.level, m.bucket, SUM(m.players) AS players, COUNT(*) AS n FROM moved m
-                  GROUP BY m.level, m.bucket),
+  WITH moved AS (DELETE FROM score_moves RETURNING from_score, to_score),
+       deltas AS (
+         SELECT l AS level, m.to_score >> l AS bucket, 1 AS players FROM moved m, unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+           WHERE m.to_score >= 0 AND (m.from_score < 0 OR (m.from_score >> l) <> (m.to_score >> l))
+         UNION ALL
+         SELECT l, m.from_score >> l, -1 FROM moved m, unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+           WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l) <> (m.to_score >> l))),
+       sums AS (SELECT d.level, d.bucket, SUM(d.players) AS players FROM deltas d GROUP BY d.level, d.bucket),
        up AS (INSERT INTO score_buckets(level, bucket, players)
                 SELECT u.level, u.bucket, u.players FROM sums u WHERE u.players <> 0 ORDER BY u.level, u.bucket
                 ON CONFLICT (level, bucket) DO UPDATE SET players = score_buckets.players + EXCLUDED.players
                 RETURNING level, bucket, players)
   SELECT array_agg(up.level) FILTER (WHERE up.players <= 0), array_agg(up.bucket) FILTER (WHERE up.players <= 0),
-         (SELECT COALESCE(SUM(n), 0) FROM sums)
+         (SELECT COUNT(*) FROM moved)
     INTO v_levels, v_buckets, v_moved FROM up;
   IF v_levels IS NOT NULL THEN
     DELETE FROM score_buckets b
       WHERE b.players <= 0 AND (b.level, b.bucket) IN (SELECT * FROM unnest(v_levels, v_buckets));
   END IF;
+  -- The attempts of minutes before the previous one count no more.
+  DELETE FROM rate_limits WHERE minute < (SELECT MAX(r.minute) FROM rate_limits r) - 1;
   RETURN v_moved;
 END $$;
 
 -- The position of (score, time, nickname) in the ranking's order (1 + the
 -- players before it) and the number of players, from one read of at most
--- 6 x 63 bucket rows and the ties of the score in the order index.
+-- 6 x 63 bucket rows, one pass over the moves not folded yet, and the ties
+-- of the score in the order index.
 CREATE OR REPLACE FUNCTION tarnwick_standing(p_score BIGINT, p_time BIGINT, p_nickname TEXT,
                                              OUT o_position BIGINT, OUT o_players BIGINT)
 LANGUAGE plpgsql STABLE AS $$
@@ -211,23 +243,29 @@ BEGIN
   SELECT COALESCE(SUM(r.players) FILTER (WHERE r.above), 0), COALESCE(SUM(r.players) FILTER (WHERE r.level = 30), 0)
     INTO v_above, o_players
     FROM (
-      SELECT b.level, b.players, true AS above FROM score_bucket_counts b
+      SELECT b.level, b.players, true AS above FROM score_buckets b
         WHERE b.level = 0 AND b.bucket > p_score AND b.bucket < (((p_score >> 6) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, true FROM score_bucket_counts b
+      SELECT b.level, b.players, true FROM score_buckets b
         WHERE b.level = 6 AND b.bucket > (p_score >> 6) AND b.bucket < (((p_score >> 12) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, true FROM score_bucket_counts b
+      SELECT b.level, b.players, true FROM score_buckets b
         WHERE b.level = 12 AND b.bucket > (p_score >> 12) AND b.bucket < (((p_score >> 18) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, true FROM score_bucket_counts b
+      SELECT b.level, b.players, true FROM score_buckets b
         WHERE b.level = 18 AND b.bucket > (p_score >> 18) AND b.bucket < (((p_score >> 24) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, true FROM score_bucket_counts b
+      SELECT b.level, b.players, true FROM score_buckets b
         WHERE b.level = 24 AND b.bucket > (p_score >> 24) AND b.bucket < (((p_score >> 30) + 1) << 6)
       UNION ALL
-      SELECT b.level, b.players, b.bucket > (p_score >> 30) FROM score_bucket_counts b WHERE b.level = 30
+      SELECT b.level, b.players, b.bucket > (p_score >> 30) FROM score_buckets b WHERE b.level = 30
     ) r;
+  -- The moves not folded yet, in one pass: a player who moved from f to t
+  -- is now above the score when t is, and was counted above it when f was.
+  SELECT v_above + COUNT(*) FILTER (WHERE m.to_score > p_score) - COUNT(*) FILTER (WHERE m.from_score > p_score),
+         o_players + COUNT(*) FILTER (WHERE m.from_score < 0 AND m.to_score >= 0)
+                   - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0)
+    INTO v_above, o_players FROM score_moves m;
   SELECT COUNT(*) INTO v_ties FROM players p
     WHERE p.best_score = p_score AND (p.best_time, p.nickname) < (p_time, p_nickname COLLATE "C");
   o_position := v_above + v_ties + 1;
@@ -239,22 +277,18 @@ BEGIN
   RETURN (SELECT s.o_position FROM tarnwick_standing(p_score, p_time, p_nickname) s);
 END $$;
 
--- Moves one player from score p_from (-1: none) to p_to (-1: none): -1 in
--- the old bucket and +1 in the new one at every level where they differ,
--- appended to the log (no row that another submission needs is locked).
+-- Moves one player from score p_from (-1: none) to p_to (-1: none): one row
+-- of score_moves (no row that another submission needs is locked).
 CREATE OR REPLACE FUNCTION tarnwick_move_buckets(p_from BIGINT, p_to BIGINT) RETURNS VOID
 LANGUAGE plpgsql AS $$
 BEGIN
-  INSERT INTO score_bucket_log(level, bucket, players)
-    SELECT l, p_from >> l, -1 FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
-      WHERE p_from >= 0 AND (p_to < 0 OR (p_from >> l) <> (p_to >> l))
-    UNION ALL
-    SELECT l, p_to >> l, 1 FROM unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
-      WHERE p_to >= 0 AND (p_from < 0 OR (p_from >> l) <> (p_to >> l));
+  INSERT INTO score_moves(from_score, to_score) VALUES(p_from, p_to);
 END $$;
 
 -- Counts one attempt and answers the attempts of the address in the minute.
--- Committed without waiting for the disk (see pgstore.h).
+-- Committed without waiting for the disk (see pgstore.h). The rows of past
+-- minutes are deleted by tarnwick_fold_buckets, not here: every attempt
+-- would otherwise wait for the one before that deleted the same rows.
 CREATE OR REPLACE FUNCTION tarnwick_note_attempt(p_address TEXT, p_now BIGINT) RETURNS BIGINT
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -262,21 +296,25 @@ DECLARE
   v_attempts BIGINT;
 BEGIN
   PERFORM set_config('synchronous_commit', 'off', true);
-  DELETE FROM rate_limits WHERE minute < v_minute - 1;
   INSERT INTO rate_limits(address, minute, attempts) VALUES(p_address, v_minute, 1)
     ON CONFLICT (address, minute) DO UPDATE SET attempts = rate_limits.attempts + 1
     RETURNING attempts INTO v_attempts;
   RETURN v_attempts;
 END $$;
 
--- Steps 2 to 6 of Store::Submit. o_status: 0 accepted, 1 the nickname
--- belongs to another key (nothing stored).
+-- Store::Submit in one call (one round trip). o_status: 0 accepted, 1 the
+-- nickname belongs to another key (nothing stored), 2 too many attempts from
+-- the address (only the attempt counted; the commit then need not wait for
+-- the disk).
+DROP FUNCTION IF EXISTS tarnwick_submit(TEXT, TEXT, TEXT, BIGINT, TEXT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT,
+    BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT);
 CREATE OR REPLACE FUNCTION tarnwick_submit(
     p_nickname TEXT, p_fold TEXT, p_key_hash TEXT, p_now BIGINT, p_version TEXT,
     p_score BIGINT, p_rank BIGINT, p_total_trades BIGINT, p_items_sold BIGINT,
     p_trades_with_profit BIGINT, p_trades_with_loss BIGINT, p_incidents BIGINT,
     p_incidents_solved BIGINT, p_load_count BIGINT, p_efficiency BIGINT,
     p_cash BIGINT, p_bank_balance BIGINT, p_debt BIGINT, p_day BIGINT, p_beat BIGINT,
+    p_address TEXT, p_rate_limit BIGINT,
     OUT o_status INTEGER, OUT o_position BIGINT, OUT o_players BIGINT)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -285,10 +323,19 @@ DECLARE
   v_best BIGINT;
   v_time BIGINT;
   v_new BOOLEAN := false;
+  v_attempts BIGINT;
 BEGIN
   o_status := 0;
   o_position := 0;
   o_players := 0;
+  INSERT INTO rate_limits(address, minute, attempts) VALUES(p_address, p_now / 60000, 1)
+    ON CONFLICT (address, minute) DO UPDATE SET attempts = rate_limits.attempts + 1
+    RETURNING attempts INTO v_attempts;
+  IF p_rate_limit > 0 AND v_attempts > p_rate_limit THEN
+    PERFORM set_config('synchronous_commit', 'off', true);
+    o_status := 2;
+    RETURN;
+  END IF;
   SELECT p.id, p.key_hash, p.best_score, p.best_time INTO v_id, v_hash, v_best, v_time
     FROM players p WHERE p.nickname = p_nickname FOR UPDATE;
   IF NOT FOUND THEN
@@ -310,6 +357,7 @@ BEGIN
   END IF;
   IF NOT v_new THEN
     IF v_hash <> p_key_hash THEN
+      PERFORM set_config('synchronous_commit', 'off', true);
       o_status := 1;
       RETURN;
     END IF;
@@ -598,23 +646,23 @@ class PgStore final : public Store {
 
   SubmitResult Submit(const protocol::Submission& s, const std::string& keyHash, const std::string& address,
                       long long nowMs, long long rateLimit) override {
-    SubmitResult result;
-    const long long attempts = NoteAttempt(address, nowMs);
-    if (rateLimit > 0 && attempts > rateLimit) {
-      result.status = SubmitStatus::RateLimited;
-      return result;
-    }
+    if (HasNul(address)) throw StoreError("The ranking database cannot store a text with a NUL character.");
     std::vector<std::string> values = {s.nickname, FoldNickname(s.nickname), keyHash, N(nowMs)};
     ForEachSubmissionField(s, [&](const auto& field) { values.push_back(N(field)); });
+    values.push_back(address);
+    values.push_back(N(rateLimit));
     return Retrying([&](Connection& c) {
       const Result r = c.Query(
           "submit",
           "SELECT o_status, o_position, o_players FROM tarnwick_submit($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
-          "$11, $12, $13, $14, $15, $16, $17, $18, $19, $20)",
+          "$11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22)",
           values);
       if (r.Rows() != 1) throw StoreError("The ranking database (PostgreSQL) gave no answer to a submission.");
       SubmitResult out;
-      out.status = r.Int(0, 0) == 0 ? SubmitStatus::Accepted : SubmitStatus::NicknameTaken;
+      const long long status = r.Int(0, 0);
+      out.status = status == 0   ? SubmitStatus::Accepted
+                   : status == 1 ? SubmitStatus::NicknameTaken
+                                 : SubmitStatus::RateLimited;
       out.position = r.Int(0, 1);
       out.players = r.Int(0, 2);
       return out;
@@ -828,6 +876,9 @@ class PgStore final : public Store {
       try {
         Lease c(*this);
         c->Query("fold", "SELECT tarnwick_fold_buckets()", {});
+        // The folded moves leave dead rows that every count would read again
+        // until a vacuum: one a second keeps the table a few pages long.
+        if (++folds_ % 5 == 0) c->Exec("VACUUM score_moves");
       } catch (const StoreError&) {
       }
       lock.lock();
@@ -838,6 +889,7 @@ class PgStore final : public Store {
   std::mutex foldMutex_;
   std::condition_variable foldWake_;
   bool stopFolds_ = false;
+  long long folds_ = 0;
   std::thread folder_;
   std::mutex poolMutex_;
   std::condition_variable poolFree_;
