@@ -154,7 +154,9 @@ DROP TABLE IF EXISTS score_bucket_log;
 CREATE TABLE IF NOT EXISTS score_moves(
   from_score BIGINT NOT NULL,
   to_score BIGINT NOT NULL);
-ALTER TABLE score_moves SET (autovacuum_vacuum_threshold = 2000, autovacuum_vacuum_scale_factor = 0);
+-- Its vacuum never truncates the file: that would lock out the submissions.
+ALTER TABLE score_moves SET (autovacuum_vacuum_threshold = 2000, autovacuum_vacuum_scale_factor = 0,
+                             vacuum_truncate = false);
 
 CREATE VIEW score_bucket_counts AS
   SELECT b.level, b.bucket, b.players FROM score_buckets b
@@ -197,6 +199,7 @@ LANGUAGE plpgsql AS $$
 DECLARE
   v_levels INTEGER[];
   v_buckets BIGINT[];
+  v_counts BIGINT[];
   v_moved BIGINT;
 BEGIN
   IF NOT pg_try_advisory_xact_lock(7466091204) THEN
@@ -210,21 +213,25 @@ BEGIN
          UNION ALL
          SELECT l, m.from_score >> l, -1 FROM moved m, unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
            WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l) <> (m.to_score >> l))),
-       sums AS (SELECT d.level, d.bucket, SUM(d.players) AS players FROM deltas d GROUP BY d.level, d.bucket),
-       up AS (INSERT INTO score_buckets(level, bucket, players)
-                SELECT u.level, u.bucket, u.players FROM sums u WHERE u.players <> 0 ORDER BY u.level, u.bucket
-                ON CONFLICT (level, bucket) DO UPDATE SET players = score_buckets.players + EXCLUDED.players
-                RETURNING level, bucket, players)
-  SELECT array_agg(up.level) FILTER (WHERE up.players <= 0), array_agg(up.bucket) FILTER (WHERE up.players <= 0),
-         (SELECT COUNT(*) FROM moved)
-    INTO v_levels, v_buckets, v_moved FROM up;
+       sums AS (SELECT d.level, d.bucket, SUM(d.players) AS players FROM deltas d GROUP BY d.level, d.bucket)
+  SELECT array_agg(u.level ORDER BY u.level, u.bucket), array_agg(u.bucket ORDER BY u.level, u.bucket),
+         array_agg(u.players ORDER BY u.level, u.bucket), (SELECT COUNT(*) FROM moved)
+    INTO v_levels, v_buckets, v_counts, v_moved FROM sums u WHERE u.players <> 0;
   IF v_levels IS NOT NULL THEN
+    -- A plain update of the buckets there are (only the fold writes them, one
+    -- server at a time), then the new ones, then the empty ones go.
+    UPDATE score_buckets b SET players = b.players + d.players
+      FROM unnest(v_levels, v_buckets, v_counts) AS d(level, bucket, players)
+      WHERE b.level = d.level AND b.bucket = d.bucket;
+    INSERT INTO score_buckets(level, bucket, players)
+      SELECT d.level, d.bucket, d.players FROM unnest(v_levels, v_buckets, v_counts) AS d(level, bucket, players)
+      WHERE NOT EXISTS (SELECT 1 FROM score_buckets b WHERE b.level = d.level AND b.bucket = d.bucket);
     DELETE FROM score_buckets b
       WHERE b.players <= 0 AND (b.level, b.bucket) IN (SELECT * FROM unnest(v_levels, v_buckets));
   END IF;
   -- The attempts of minutes before the previous one count no more.
   DELETE FROM rate_limits WHERE minute < (SELECT MAX(r.minute) FROM rate_limits r) - 1;
-  RETURN v_moved;
+  RETURN COALESCE(v_moved, 0);
 END $$;
 
 -- The position of (score, time, nickname) in the ranking's order (1 + the
