@@ -299,9 +299,15 @@ std::optional<Response> Service::Quick(const Request& req) {
 std::optional<Response> Service::FromCache(const Request& req, long long page) {
   std::lock_guard<std::mutex> lock(cacheMutex_);
   const auto it = pages_.find(page);
-  if (it == pages_.end() || it->second.generation != generation_.load() ||
-      std::chrono::steady_clock::now() - it->second.made > std::chrono::milliseconds(kPageCacheMs))
-    return std::nullopt;
+  if (it == pages_.end() || it->second.generation != generation_.load()) return std::nullopt;
+  const auto age = std::chrono::steady_clock::now() - it->second.made;
+  if (age > std::chrono::milliseconds(kPageCacheMs)) {
+    // One request renders it again; the others take this one meanwhile.
+    if (!it->second.renewing || age > std::chrono::milliseconds(kStalePageMs)) {
+      it->second.renewing = true;
+      return std::nullopt;
+    }
+  }
   Response res;
   res.Set("Cache-Control", "no-cache");
   res.Set("ETag", it->second.etag);
@@ -315,10 +321,9 @@ std::optional<Response> Service::FromCache(const Request& req, long long page) {
 }
 
 Response Service::Ranking(const Request& req) {
+  // Quick() has looked in the cache already: this request renders.
   const bool cacheable = !req.HasParam("q");
   const long long page = RankingPageNumber(req);
-  if (cacheable)
-    if (auto cached = FromCache(req, page)) return std::move(*cached);
   const long long generation = generation_.load();
   Response res = HandleRanking(store_, req);
   res.Set("ETag", Etag(res.body));
@@ -326,6 +331,7 @@ Response Service::Ranking(const Request& req) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
     if (pages_.size() >= kPageCacheEntries) pages_.clear();
     CachedPage& entry = pages_[page];
+    entry.renewing = false;
     entry.generation = generation;
     entry.made = std::chrono::steady_clock::now();
     entry.body = res.body;

@@ -100,14 +100,17 @@ class Service {
 
   // Ranking pages (without a search) as rendered, for kPageCacheMs at most
   // and only while this server accepted no submission since: a crowd
-  // reading the top page costs one rendering per moment. Servers sharing a
-  // database see each other's changes within that moment.
+  // reading the top page costs one rendering per moment, by one worker
+  // while the others are answered from the page before. Servers sharing a
+  // database see each other's changes within a moment or two.
   struct CachedPage {
     long long generation = 0;
     std::chrono::steady_clock::time_point made;
     std::string body, etag;
+    bool renewing = false;  // a worker renders it again: the others keep this one meanwhile
   };
   static constexpr int kPageCacheMs = 300;
+  static constexpr int kStalePageMs = 2000;  // at most, and only while nothing changed
   static constexpr std::size_t kPageCacheEntries = 64;
   std::optional<Response> FromCache(const Request& req, long long page);
   std::mutex cacheMutex_;

@@ -6,6 +6,7 @@
 # order alternating, and the table gives the median of the rounds and the
 # ratio project / floor (requests per second; p99 latency).
 #   bench/server/compare.sh [sqlite|postgresql] [SECONDS] [ROUNDS]   (default sqlite 10 3)
+# LOADS="top player" limits the loads (default: submit top deep player).
 # Each server has a copy of the same 1,000,000 seeded players. Also measured:
 # the project under 200 slowloris connections (normal requests as a share of
 # those without), and its memory. Needs build/server/tarnwick-server,
@@ -103,7 +104,7 @@ for load in top player submit; do
 done
 
 printf '%-8s %14s %10s %14s %10s %8s %8s\n' load "project req/s" "p99 ms" "floor req/s" "p99 ms" ratio "p99 x"
-for load in submit top deep player; do
+for load in ${LOADS:-submit top deep player}; do
   : >"$run/p-$load" ; : >"$run/f-$load"
   for r in $(seq 1 "$rounds"); do
     if [ $((r % 2)) -eq 1 ]; then
