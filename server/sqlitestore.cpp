@@ -73,7 +73,7 @@ constexpr char kPlayersColumns[] = R"sql(
   submissions INTEGER NOT NULL);
 )sql";
 constexpr char kPlayersIndexes[] = R"sql(CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
-CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
+CREATE INDEX players_order ON players()sql" TARNWICK_RANKING_ORDER R"sql();
 )sql";
 constexpr char kSubmissionsColumns[] = R"sql(  seq INTEGER NOT NULL,
   time INTEGER NOT NULL,
@@ -417,7 +417,7 @@ class SqliteStore final : public Store {
     const auto [score, skip] = SeekPosition(*c, offset);
     if (score < 0) return rows;
     auto st = c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
-                         " FROM players WHERE best_score <= ?1 ORDER BY best_score DESC, best_time, nickname "
+                         " FROM players WHERE best_score <= ?1 ORDER BY " TARNWICK_RANKING_ORDER " "
                          "LIMIT ?2 OFFSET ?3");
     st.Bind(1, score).Bind(2, limit).Bind(3, skip);
     long long position = offset;
@@ -776,7 +776,7 @@ class SqliteStore final : public Store {
 
   static long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) {
     auto st = c.Prepare(
-        "SELECT COUNT(*) FROM players WHERE best_score = ?1 AND (best_time, nickname) < (?2, ?3)");
+        "SELECT COUNT(*) FROM players WHERE " TARNWICK_TIES_BEFORE("?1", "?2", "?3"));
     st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
     st.Step();
     return CountAbove(c, score) + st.Int(0) + 1;

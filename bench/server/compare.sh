@@ -121,7 +121,7 @@ for load in ${LOADS:-submit top deep player}; do
     "$(awk -v a="$pr" -v b="$fr" 'BEGIN { print (b > 0 ? a / b : 0) }')" \
     "$(awk -v a="$pl" -v b="$fl" 'BEGIN { print (b > 0 ? a / b : 0) }')"
 done
-grep -h "status " "$run"/wrk-project-submit.txt | head -3 || true
+grep -h "status " "$run"/wrk-project-submit.txt 2>/dev/null | head -3 || true
 
 # The project under 200 slowloris connections: the top page's rate as a
 # share of the rate without them, and the memory meanwhile.
