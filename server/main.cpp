@@ -56,6 +56,7 @@ Environment:
                           connection that has waited longest for a request
                           is closed.
   TARNWICK_WORKERS        threads for the database's work (default 16)
+  TARNWICK_IO_THREADS     threads for the connections (default 2)
 
 Addresses: / /ranking /ranking/player/NICKNAME /api/ranking /download
 /forums /manual/ /version.txt /healthz and POST /ranking/submit.
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
       "TARNWICK_MAX_CONNECTIONS_PER_ADDRESS", static_cast<long long>(limits.maxConnectionsPerAddress), 1));
   limits.workers = static_cast<std::size_t>(
       WholeNumberFromEnv("TARNWICK_WORKERS", static_cast<long long>(limits.workers), 1));
+  limits.ioThreads = static_cast<std::size_t>(
+      WholeNumberFromEnv("TARNWICK_IO_THREADS", static_cast<long long>(limits.ioThreads), 1));
   if (const char* forum = std::getenv("TARNWICK_FORUM_URL"); forum && *forum) {
     if (!PlainWebAddress(forum)) Fail("TARNWICK_FORUM_URL takes an http:// or https:// address without spaces");
     config.forumUrl = forum;
