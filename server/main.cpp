@@ -1,15 +1,18 @@
 // tarnwick-server: the online ranking of the game, its update-check answer,
 // its homepage and its manual. See --help.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <string>
 #include <thread>
 
+#include "httpserver.h"
 #include "routes.h"
 #include "store.h"
 
@@ -43,12 +46,23 @@ Environment:
   TARNWICK_RATE_LIMIT     submissions per address and minute (default 10;
                           0 turns the limit off)
   TARNWICK_TRUSTED_PROXIES  comma-separated addresses of reverse proxies whose
-                          X-Forwarded-For header names the client
+                          X-Forwarded-For header names the client (the
+                          rightmost address of it that is not one of them)
+  TARNWICK_FORUM_URL      where /forums sends players (http:// or https://);
+                          without it /forums is a short page of its own
+  TARNWICK_MAX_CONNECTIONS  open connections at most (default 4096)
+  TARNWICK_MAX_CONNECTIONS_PER_ADDRESS  from one address at most (default
+                          256; trusted proxies are exempt). Past a cap the
+                          connection that has waited longest for a request
+                          is closed.
+  TARNWICK_WORKERS        threads for the database's work (default 16)
+  TARNWICK_IO_THREADS     threads for the connections (default 2)
 
 Addresses: / /ranking /ranking/player/NICKNAME /api/ranking /download
-/manual/ /version.txt /healthz and POST /ranking/submit.
-One line per request goes to standard error. SIGTERM or SIGINT lets the
-requests in flight finish and exits with status 0.
+/forums /manual/ /version.txt /healthz and POST /ranking/submit.
+One line per request goes to standard error, refused ones included. SIGTERM
+or SIGINT stops taking connections, answers the requests in flight within
+5 s, closes the rest and exits with status 0.
 )";
 
 bool IsFolder(const std::string& path) {
@@ -102,6 +116,24 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
   return port <= 65535;
 }
 
+long long WholeNumberFromEnv(const char* name, long long fallback, long long min) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (*end != '\0' || v < min) Fail(std::string(name) + " takes a whole number of " + std::to_string(min) + " or more");
+  return v;
+}
+
+// An http:// or https:// address without spaces, controls or quotes.
+bool PlainWebAddress(const std::string& url) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+  if (url.size() > 2000 || url.size() <= 8) return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '\\') return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,11 +172,19 @@ int main(int argc, char** argv) {
   if (config.latestVersion.empty() || config.latestVersion.size() > 64 ||
       config.latestVersion.find_first_of(" \t\r\n\v\f") != std::string::npos)
     Fail("--latest-version takes one word, e.g. 1.0.03");
-  if (const char* limit = std::getenv("TARNWICK_RATE_LIMIT"); limit && *limit) {
-    char* end = nullptr;
-    const long long v = std::strtoll(limit, &end, 10);
-    if (*end != '\0' || v < 0) Fail("TARNWICK_RATE_LIMIT takes a whole number of 0 or more");
-    config.rateLimit = v;
+  config.rateLimit = WholeNumberFromEnv("TARNWICK_RATE_LIMIT", config.rateLimit, 0);
+  tarnwick::server::HttpLimits limits;
+  limits.maxConnections = static_cast<std::size_t>(
+      WholeNumberFromEnv("TARNWICK_MAX_CONNECTIONS", static_cast<long long>(limits.maxConnections), 1));
+  limits.maxConnectionsPerAddress = static_cast<std::size_t>(WholeNumberFromEnv(
+      "TARNWICK_MAX_CONNECTIONS_PER_ADDRESS", static_cast<long long>(limits.maxConnectionsPerAddress), 1));
+  limits.workers = static_cast<std::size_t>(
+      WholeNumberFromEnv("TARNWICK_WORKERS", static_cast<long long>(limits.workers), 1));
+  limits.ioThreads = static_cast<std::size_t>(
+      WholeNumberFromEnv("TARNWICK_IO_THREADS", static_cast<long long>(limits.ioThreads), 1));
+  if (const char* forum = std::getenv("TARNWICK_FORUM_URL"); forum && *forum) {
+    if (!PlainWebAddress(forum)) Fail("TARNWICK_FORUM_URL takes an http:// or https:// address without spaces");
+    config.forumUrl = forum;
   }
   if (const char* proxies = std::getenv("TARNWICK_TRUSTED_PROXIES"); proxies && *proxies) {
     std::string list = proxies;
@@ -173,34 +213,41 @@ int main(int argc, char** argv) {
     Fail(e.what());
   }
 
-  httplib::Server server;
-  tarnwick::server::InstallService(server, *store, config);
-  int bound = port;
-  if (port == 0) {
-    bound = server.bind_to_any_port(host);
-    if (bound < 0) Fail("cannot listen on " + listen);
-  } else if (!server.bind_to_port(host, port)) {
-    Fail("cannot listen on " + listen + " (in use, or not an address of this machine)");
+  // Every connection is a descriptor: take all the process may have.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
   }
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const std::size_t room = files.rlim_cur > 64 ? static_cast<std::size_t>(files.rlim_cur) - 64 : 1;
+    if (limits.maxConnections > room) limits.maxConnections = room;
+  }
+
+  tarnwick::server::Service service(*store, config);
+  tarnwick::server::HttpServer server(service, limits);
+  std::string error;
+  const int bound = server.Listen(host, port, error);
+  if (bound < 0) Fail("cannot listen on " + listen + " (" + error + ")");
   const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::fprintf(stderr, "tarnwick-server: listening on http://%s:%d (database %s)\n", shown.c_str(), bound,
                database.rfind("sqlite:", 0) == 0 ? database.c_str() : "postgresql");
   std::fflush(stderr);
 
-  std::thread stopper([&server, stopSignals] {
+  std::atomic<bool> stopping{false};
+  std::thread stopper([&server, &stopping, stopSignals] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (stopping.load()) return;
     std::fprintf(stderr, "tarnwick-server: %s, finishing the requests in flight\n",
                  signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    server.stop();
+    server.Shutdown();
   });
-  const bool ok = server.listen_after_bind();
-  if (!ok && server.is_running()) Fail("the listening loop failed");
+  server.Run();
   // The stopper thread is waiting unless a signal came: wake it.
-  if (stopper.joinable()) {
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
-  }
+  stopping.store(true);
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
   std::fprintf(stderr, "tarnwick-server: stopped\n");
   return 0;
 }

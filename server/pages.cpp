@@ -43,7 +43,8 @@ th{color:var(--lamp);background:#122038;font-weight:600;white-space:nowrap}
 tbody tr:nth-child(even) td{background:rgba(255,255,255,.025)}
 tbody tr:last-child td{border-bottom:0}
 td.n,th.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
-td.name{overflow-wrap:anywhere;min-width:7em}
+td.name{overflow-wrap:anywhere;min-width:7em;overflow:hidden}
+h1,.sub,ol.history li{overflow:hidden}
 td.name a{color:var(--ink);text-decoration:none;font-weight:600}
 td.name a:hover{color:var(--lamp)}
 td.when{white-space:nowrap;color:var(--dim)}
@@ -82,12 +83,13 @@ std::string Head(const std::string& title) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  out += HtmlEscape(title);
+  out += HtmlEscape(ClipMarks(title));
   out += "</title>\n<style>";
   out += kStyle;
   out +=
       "</style>\n</head>\n<body>\n<div class=\"page\">\n<header><a class=\"brand\" href=\"/\">Tarnwick</a>"
       "<nav><a href=\"/ranking\">Ranking</a><a href=\"/manual/\">Manual</a><a href=\"/download\">Download</a>"
+      "<a href=\"/forums\">Forums</a>"
       "</nav></header>\n<main>\n";
   return out;
 }
@@ -108,8 +110,19 @@ std::string Number(long long v) {
   return v < 0 ? "-" + out : out;
 }
 
+// A text a player or a request wrote, as page text: its runs of combining
+// marks clipped, escaped, and isolated from the page's own direction (an
+// unclosed right-to-left override ends with the <bdi>).
+std::string Isolated(std::string_view text) {
+  return "<bdi dir=\"auto\">" + HtmlEscape(ClipMarks(text)) + "</bdi>";
+}
+
+// The same for the title, where no element may stand: between U+2068 FIRST
+// STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE (Head escapes and clips).
+std::string TitleIsolated(std::string_view text) { return "\u2068" + std::string(text) + "\u2069"; }
+
 std::string PlayerLink(const std::string& nickname) {
-  return "<a href=\"/ranking/player/" + HtmlEscape(UrlEncode(nickname)) + "\">" + HtmlEscape(nickname) + "</a>";
+  return "<a href=\"/ranking/player/" + HtmlEscape(UrlEncode(nickname)) + "\">" + Isolated(nickname) + "</a>";
 }
 
 std::string RankNameOf(long long rank) { return RankName(static_cast<int>(rank) - 1); }
@@ -184,6 +197,55 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Combining marks: the general categories Mn and Me of the blocks where
+// they stack (Latin, Greek, Cyrillic, Hebrew, Arabic, Thai and the
+// combining blocks), enough to stop a pile of them.
+bool IsCombiningMark(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05BD) ||
+         c == 0x05BF || c == 0x05C1 || c == 0x05C2 || c == 0x05C4 || c == 0x05C5 || c == 0x05C7 ||
+         (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 ||
+         (c >= 0x06D6 && c <= 0x06DC) || (c >= 0x06DF && c <= 0x06E4) || c == 0x06E7 || c == 0x06E8 ||
+         (c >= 0x06EA && c <= 0x06ED) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) ||
+         (c >= 0x0E47 && c <= 0x0E4E) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+}  // namespace
+
+std::string ClipMarks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  int run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = 1;
+    char32_t cp = c;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    bool ok = i + n <= text.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      const unsigned char b = static_cast<unsigned char>(text[i + k]);
+      ok = (b & 0xC0) == 0x80;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (!ok) n = 1, cp = 0xFFFD;  // HtmlEscape replaces it
+    if (IsCombiningMark(cp)) {
+      if (++run > kMaxCombiningMarks) {
+        i += n;
+        continue;
+      }
+    } else {
+      run = 0;
+    }
+    out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 std::string UrlEncode(std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -211,8 +273,9 @@ std::string FormatTime(long long ms) {
 
 std::string RankingPageHtml(const RankingView& view) {
   const bool search = !view.query.empty();
-  std::string out = Head(search ? "Search: " + view.query + " \u2013 Tarnwick ranking" : "Tarnwick online ranking");
-  out += "<h1>" + std::string(search ? "Players named \u201c" + HtmlEscape(view.query) + "\u2026\u201d" : "Online ranking") +
+  std::string out =
+      Head(search ? "Search: " + TitleIsolated(view.query) + " \u2013 Tarnwick ranking" : "Tarnwick online ranking");
+  out += "<h1>" + std::string(search ? "Players named \u201c" + Isolated(view.query) + "\u2026\u201d" : "Online ranking") +
          "</h1>\n";
   out += "<p class=\"sub\">" + Number(view.players) + (view.players == 1 ? " player" : " players") +
          " ranked by their best score.";
@@ -220,13 +283,13 @@ std::string RankingPageHtml(const RankingView& view) {
   out += "</p>\n";
   out +=
       "<form class=\"search\" action=\"/ranking\" method=\"get\" role=\"search\">"
-      "<input type=\"search\" name=\"q\" maxlength=\"255\" placeholder=\"Find a nickname\" aria-label=\"Nickname\" "
+      "<input type=\"search\" name=\"q\" maxlength=\"255\" placeholder=\"Find a nickname\" aria-label=\"Nickname\" dir=\"auto\" "
       "value=\"" +
       HtmlEscape(view.query) + "\"><button type=\"submit\">Search</button></form>\n";
   if (view.rows.empty()) {
     out += "<div class=\"box\"><p>";
     if (search)
-      out += "No player\u2019s nickname starts with \u201c" + HtmlEscape(view.query) + "\u201d.";
+      out += "No player\u2019s nickname starts with \u201c" + Isolated(view.query) + "\u201d.";
     else if (view.players == 0)
       out += "Nobody has submitted a score yet. Play a game and use <b>Statistics &gt; Submit statistics</b> to "
              "be the first.";
@@ -248,8 +311,8 @@ std::string RankingPageHtml(const RankingView& view) {
 
 std::string PlayerPageHtml(const PlayerPage& page, long long players) {
   const RankingRow& r = page.row;
-  std::string out = Head(r.nickname + " \u2013 Tarnwick ranking");
-  out += "<h1 id=\"nickname\">" + HtmlEscape(r.nickname) + "</h1>\n";
+  std::string out = Head(TitleIsolated(r.nickname) + " \u2013 Tarnwick ranking");
+  out += "<h1 id=\"nickname\">" + Isolated(r.nickname) + "</h1>\n";
   out += "<p class=\"sub\">Number " + Number(r.position) + " of " + Number(players) + " on the online ranking, a " +
          HtmlEscape(RankNameOf(r.rank)) + ".</p>\n";
   out += "<div class=\"facts\">";
@@ -266,7 +329,7 @@ std::string PlayerPageHtml(const PlayerPage& page, long long players) {
   for (const HistoryEntry& e : page.history) {
     const protocol::Submission& s = e.submission;
     out += "<li><div class=\"line\"><span class=\"when\">" + HtmlEscape(FormatTime(e.time)) +
-           "</span><b class=\"score\">" + Number(s.score) + "</b><span class=\"rank\">" + HtmlEscape(s.rankName) +
+           "</span><b class=\"score\">" + Number(s.score) + "</b><span class=\"rank\">" + Isolated(s.rankName) +
            "</span><span class=\"eff\">efficiency " + Number(s.efficiency) + "%</span></div>";
     out += "<div class=\"details\"><span>game day " + Number(s.day) + "</span> <span>" + Number(s.totalTrades) +
            " trades (" + Number(s.tradesWithProfit) + " won, " + Number(s.tradesWithLoss) + " lost)</span> <span>" +
@@ -274,11 +337,11 @@ std::string PlayerPageHtml(const PlayerPage& page, long long players) {
            Number(s.incidents) + " incidents solved</span> <span>cash $" + Number(s.cash) + "</span> <span>bank $" +
            Number(s.bankBalance) + "</span> <span>debt $" + Number(s.debt) + "</span> <span>" +
            Number(s.loadCount) + (s.loadCount == 1 ? " load" : " loads") + "</span> <span>version " +
-           HtmlEscape(s.version) + "</span></div></li>\n";
+           Isolated(s.version) + "</span></div></li>\n";
   }
   out += "</ol>\n";
   out += "<p style=\"margin-top:16px\"><a href=\"/ranking?page=" + std::to_string((r.position - 1) / 50 + 1) +
-         "\">\u2190 See " + HtmlEscape(r.nickname) + " on the ranking</a></p>\n";
+         "\">\u2190 See " + Isolated(r.nickname) + " on the ranking</a></p>\n";
   out += Foot();
   return out;
 }
@@ -289,7 +352,7 @@ std::string HomePageHtml(const std::string& latestVersion, long long players) {
   out += "<p class=\"sub\">Tarnwick is a real-time trading game: buy low in one district of the harbour city, "
          "sell high in another, keep the bank and the streets in mind, and rise from punk dealer to lord.</p>\n";
   out += "<div class=\"facts\"><div><span>Players ranked</span><b>" + Number(players) +
-         "</b></div><div><span>Latest version</span><b>" + HtmlEscape(latestVersion) + "</b></div></div>\n";
+         "</b></div><div><span>Latest version</span><b>" + Isolated(latestVersion) + "</b></div></div>\n";
   out += "<div class=\"box\"><p><a class=\"button\" href=\"/ranking\">See the online ranking</a></p>"
          "<p>In the game, <b>Statistics &gt; Submit statistics</b> sends your score here; the game then tells you "
          "your position.</p></div>\n";
@@ -302,10 +365,31 @@ std::string HomePageHtml(const std::string& latestVersion, long long players) {
 std::string DownloadPageHtml(const std::string& latestVersion) {
   std::string out = Head("Download Tarnwick");
   out += "<h1>Download Tarnwick</h1>\n";
-  out += "<p class=\"sub\">The latest version is <b>" + HtmlEscape(latestVersion) + "</b>.</p>\n";
+  out += "<p class=\"sub\">The latest version is <b>" + Isolated(latestVersion) + "</b>.</p>\n";
   out += "<div class=\"box\"><p>Tarnwick is built from its source on a Linux desktop. In the source folder:</p>"
          "<p><code>scripts/play</code> installs what is missing, builds the game and starts it.</p>"
          "<p>Ask the people who run this ranking where they publish the source.</p></div>\n";
+  out += Foot();
+  return out;
+}
+
+std::string MissingPlayerPageHtml(const std::string& nickname) {
+  std::string out = Head("No such player \u2013 Tarnwick");
+  out += "<h1>No such player</h1>\n<div class=\"box\"><p>Nobody of that name has submitted a score.</p>"
+         "<form class=\"search\" action=\"/ranking\" method=\"get\" role=\"search\">"
+         "<input type=\"search\" name=\"q\" maxlength=\"255\" dir=\"auto\" aria-label=\"Nickname\" value=\"" +
+         HtmlEscape(nickname) + "\"><button type=\"submit\">Search</button></form>"
+         "<p><a href=\"/ranking\">Back to the ranking</a></p></div>\n";
+  out += Foot();
+  return out;
+}
+
+std::string ForumsPageHtml() {
+  std::string out = Head("Forums \u2013 Tarnwick");
+  out += "<h1>Where the community meets</h1>\n<div class=\"box\"><p>This ranking server has no forum of its "
+         "own, and its operator has not named one yet.</p><p>Players meet on the <a href=\"/ranking\">online "
+         "ranking</a>; the <a href=\"/manual/\">player\u2019s manual</a> answers most questions about the game."
+         "</p></div>\n";
   out += Foot();
   return out;
 }

@@ -2,7 +2,9 @@
 // and download pages, and the short pages for errors. Plain HTML and CSS in
 // the colours of the game's harbour at night; no JavaScript; readable from
 // phone width up. Every text that comes from a player or a request passes
-// through HtmlEscape, and only through it.
+// through HtmlEscape, and only through it; as page text it also has its
+// combining marks clipped (ClipMarks) and stands in <bdi dir="auto">, so
+// its direction cannot reach the page's own text.
 #pragma once
 
 #include <string>
@@ -17,6 +19,11 @@ namespace tarnwick::server {
 // that are not UTF-8 and control characters other than tab and line feed as
 // U+FFFD, so the page stays valid UTF-8 whatever was stored.
 std::string HtmlEscape(std::string_view text);
+
+// `text` with every run of combining marks cut to kMaxCombiningMarks (a
+// name of a letter and 120 accents would draw over its neighbours).
+inline constexpr int kMaxCombiningMarks = 2;
+std::string ClipMarks(std::string_view text);
 
 // `text` for one path segment or query value: every byte but A-Z a-z 0-9
 // - . _ ~ as %XX.
@@ -37,6 +44,12 @@ std::string RankingPageHtml(const RankingView& view);
 std::string PlayerPageHtml(const PlayerPage& page, long long players);
 std::string HomePageHtml(const std::string& latestVersion, long long players);
 std::string DownloadPageHtml(const std::string& latestVersion);
+// The 404 page of a player nobody submitted under: it does not repeat the
+// name (it comes from the address, which anybody can write), but offers it
+// in the search box.
+std::string MissingPlayerPageHtml(const std::string& nickname);
+// Where the community meets, when the operator named no forum.
+std::string ForumsPageHtml();
 // A short page with a heading and one sentence (404, 400, 503 ...).
 std::string MessagePageHtml(const std::string& title, const std::string& text);
 

@@ -18,35 +18,44 @@ namespace tarnwick::server {
 
 namespace {
 
-using httplib::Request;
-using httplib::Response;
-
 constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kJson = "application/json";
 constexpr const char* kText = "text/plain; charset=utf-8";
 
-// When the request started, for the log line (per worker thread).
-thread_local std::chrono::steady_clock::time_point t_started{};
-
-void SendHtml(Response& res, int status, std::string html) {
+Response Html(int status, std::string html) {
+  Response res;
   res.status = status;
-  res.set_header("Cache-Control", "no-cache");
-  res.set_content(std::move(html), kHtml);
+  res.Set("Cache-Control", "no-cache");
+  res.contentType = kHtml;
+  res.body = std::move(html);
+  return res;
 }
 
-void SendMessage(Response& res, int status, const std::string& title, const std::string& text) {
-  SendHtml(res, status, MessagePageHtml(title, text));
+Response Message(int status, const std::string& title, const std::string& text) {
+  return Html(status, MessagePageHtml(title, text));
 }
 
-void SendRefusal(Response& res, int status, const std::string& reason) {
+Response Refused(int status, const std::string& reason) {
+  Response res;
   res.status = status;
-  res.set_content(protocol::RefusedAnswerJson(reason), kJson);
+  res.contentType = kJson;
+  res.body = protocol::RefusedAnswerJson(reason);
+  return res;
 }
+
+Response Text(std::string text) {
+  Response res;
+  res.contentType = kText;
+  res.body = std::move(text);
+  return res;
+}
+
+bool WantsJson(std::string_view path) { return path == "/ranking/submit" || path.rfind("/api/", 0) == 0; }
 
 // A whole decimal number 0 .. max from a query value; fallback otherwise.
 long long QueryNumber(const Request& req, const char* name, long long fallback, long long max, bool& bad) {
-  if (!req.has_param(name)) return fallback;
-  const std::string text = req.get_param_value(name);
+  if (!req.HasParam(name)) return fallback;
+  const std::string text = req.Param(name);
   if (text.empty() || text.size() > 18) {
     bad = true;
     return fallback;
@@ -77,52 +86,38 @@ std::string IsoTime(long long ms) {
 
 // ---- The endpoints ---------------------------------------------------------
 
-void HandleVersion(const ServiceConfig& config, const Request&, Response& res) {
-  res.set_content(config.latestVersion + "\n", kText);
-}
-
-void HandleHealth(Store& store, const Request&, Response& res) {
+Response HandleHealth(Store& store) {
+  Response res = Text("ok\n");
   try {
     store.Ping();
-    res.set_content("ok\n", kText);
-  } catch (const StoreError& e) {
+  } catch (const StoreError&) {
     res.status = 503;
-    res.set_content("database unavailable\n", kText);
+    res.body = "database unavailable\n";
   }
+  return res;
 }
 
-void HandleSubmit(Store& store, const ServiceConfig& config, const Request& req, Response& res) {
-  const std::string address = ClientAddress(req, config);
-  const long long now = config.now();
-  if (req.body.size() > protocol::kMaxSubmissionBytes)
-    return SendRefusal(res, 413, "The submission is larger than 4096 bytes.");
-  const protocol::ParsedSubmission parsed = protocol::ParseSubmission(req.body);
-  if (parsed.status != 0) {
-    // A refused document is an attempt all the same.
-    if (config.rateLimit > 0 && store.NoteAttempt(address, now) > config.rateLimit)
-      return SendRefusal(res, 429, "Too many submissions from your address: please wait a minute.");
-    return SendRefusal(res, parsed.status, parsed.reason);
-  }
-  const std::string keyHash = Sha256Hex(parsed.submission.key);
-  const SubmitResult r = store.Submit(parsed.submission, keyHash, address, now, config.rateLimit);
-  switch (r.status) {
-    case SubmitStatus::Accepted:
-      res.set_content(protocol::AcceptedAnswerJson(r.position, r.players), kJson);
-      return;
-    case SubmitStatus::NicknameTaken:
-      return SendRefusal(res, 403, "This nickname belongs to another player: please play under another nickname.");
-    case SubmitStatus::RateLimited:
-      return SendRefusal(res, 429, "Too many submissions from your address: please wait a minute.");
-  }
-}
-
-void HandleRanking(Store& store, const Request& req, Response& res) {
+// The page number a ranking request asks for (1 for nonsense).
+long long RankingPageNumber(const Request& req) {
   bool bad = false;
   constexpr long long kMaxPage = 1'000'000'000 / kPageSize;
   const long long page = std::max(1LL, QueryNumber(req, "page", 1, kMaxPage, bad));
+  return bad ? 1 : page;
+}
+
+// A strong validator of a page: FNV-1a of its bytes.
+std::string Etag(std::string_view body) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : body) h = (h ^ c) * 1099511628211ULL;
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(h));
+  return text;
+}
+
+Response HandleRanking(Store& store, const Request& req) {
   RankingView view;
-  view.page = bad ? 1 : page;
-  view.query = req.has_param("q") ? req.get_param_value("q") : "";
+  view.page = RankingPageNumber(req);
+  view.query = req.Param("q");
   // Leading and trailing blanks of a search are not meant.
   while (!view.query.empty() && view.query.back() == ' ') view.query.pop_back();
   while (!view.query.empty() && view.query.front() == ' ') view.query.erase(0, 1);
@@ -137,28 +132,25 @@ void HandleRanking(Store& store, const Request& req, Response& res) {
     view.hasNext = static_cast<long long>(view.rows.size()) > kPageSize;
     if (view.hasNext) view.rows.pop_back();
   }
-  SendHtml(res, 200, RankingPageHtml(view));
+  return Html(200, RankingPageHtml(view));
 }
 
-void HandlePlayer(Store& store, const Request& req, Response& res) {
-  const std::string nickname = req.matches[1];
+Response HandlePlayer(Store& store, const std::string& nickname) {
   const auto page = nickname.size() <= 255 ? store.Player(nickname, kHistoryLimit) : std::nullopt;
-  if (!page)
-    return SendMessage(res, 404, "No such player",
-                       "Nobody called \u201c" + nickname.substr(0, 255) + "\u201d has submitted a score.");
-  SendHtml(res, 200, PlayerPageHtml(*page, store.PlayerCount()));
+  if (!page) return Html(404, MissingPlayerPageHtml(nickname.substr(0, 255)));
+  return Html(200, PlayerPageHtml(*page, page->players));
 }
 
-void HandleApiRanking(Store& store, const Request& req, Response& res) {
+Response HandleApiRanking(Store& store, const Request& req) {
   bool bad = false;
   const long long offset = QueryNumber(req, "offset", 0, 1'000'000'000'000LL, bad);
   const long long limit = QueryNumber(req, "limit", kPageSize, kApiMaxLimit, bad);
+  Response res;
+  res.contentType = kJson;
   if (bad || limit < 1) {
     res.status = 400;
-    res.set_content(nlohmann::json{{"error", "offset must be a whole number of 0 or more and limit one of 1 to 100."}}
-                        .dump(),
-                    kJson);
-    return;
+    res.body = nlohmann::json{{"error", "offset must be a whole number of 0 or more and limit one of 1 to 100."}}.dump();
+    return res;
   }
   nlohmann::ordered_json out;
   out["players"] = store.PlayerCount();
@@ -178,16 +170,16 @@ void HandleApiRanking(Store& store, const Request& req, Response& res) {
     e["submissions"] = r.submissions;
     out["entries"].push_back(std::move(e));
   }
-  res.set_header("Cache-Control", "no-cache");
-  res.set_content(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), kJson);
+  res.Set("Cache-Control", "no-cache");
+  res.body = out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return res;
 }
 
-void HandleHome(Store& store, const ServiceConfig& config, const Request&, Response& res) {
-  SendHtml(res, 200, HomePageHtml(config.latestVersion, store.PlayerCount()));
-}
-
-void HandleDownload(const ServiceConfig& config, const Request&, Response& res) {
-  SendHtml(res, 200, DownloadPageHtml(config.latestVersion));
+Response HandleForums(const ServiceConfig& config) {
+  if (config.forumUrl.empty()) return Html(200, ForumsPageHtml());
+  Response res = Html(302, MessagePageHtml("Forums", "The community meets elsewhere: follow the link."));
+  res.Set("Location", config.forumUrl);
+  return res;
 }
 
 const char* ContentType(const std::string& name) {
@@ -207,8 +199,7 @@ const char* ContentType(const std::string& name) {
 // Files of the manual folder: each segment a plain name, opened one folder
 // at a time without following symbolic links; only regular files of at most
 // 32 MiB are sent.
-void HandleManual(const ServiceConfig& config, const Request& req, Response& res) {
-  std::string rest = req.matches[1];
+Response HandleManual(const ServiceConfig& config, std::string rest) {
   if (rest.empty()) rest = "manual.html";
   std::vector<std::string> parts;
   for (std::size_t start = 0; start <= rest.size();) {
@@ -219,14 +210,14 @@ void HandleManual(const ServiceConfig& config, const Request& req, Response& res
     start = slash + 1;
   }
   for (const std::string& p : parts)
-    if (!IsPlainFolderName(p)) return SendMessage(res, 404, "Not found", "There is no such page of the manual.");
+    if (!IsPlainFolderName(p)) return Message(404, "Not found", "There is no such page of the manual.");
 
   int dir = ::open(config.manualDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return SendMessage(res, 404, "Not found", "The manual is not installed on this server.");
+  if (dir < 0) return Message(404, "Not found", "The manual is not installed on this server.");
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(dir);
-    if (next < 0) return SendMessage(res, 404, "Not found", "There is no such page of the manual.");
+    if (next < 0) return Message(404, "Not found", "There is no such page of the manual.");
     dir = next;
   }
   const int fd = ::openat(dir, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -235,7 +226,7 @@ void HandleManual(const ServiceConfig& config, const Request& req, Response& res
   constexpr off_t kMaxFile = 32 << 20;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFile) {
     if (fd >= 0) ::close(fd);
-    return SendMessage(res, 404, "Not found", "There is no such page of the manual.");
+    return Message(404, "Not found", "There is no such page of the manual.");
   }
   std::string body(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t got = 0;
@@ -246,26 +237,227 @@ void HandleManual(const ServiceConfig& config, const Request& req, Response& res
   }
   ::close(fd);
   body.resize(got);
-  res.set_header("Cache-Control", "max-age=300");
-  res.set_content(std::move(body), ContentType(parts.back()));
+  Response res;
+  res.Set("Cache-Control", "max-age=300");
+  res.contentType = ContentType(parts.back());
+  res.body = std::move(body);
+  return res;
+}
+
+bool IsGet(const Request& req) { return req.method == "GET" || req.method == "HEAD"; }
+
+constexpr std::string_view kPlayerPrefix = "/ranking/player/";
+constexpr std::string_view kManualPrefix = "/manual/";
+
+// A plain address: hexadecimal digits, dots and colons, at most 45 bytes.
+bool PlainAddress(std::string_view text) {
+  bool plain = !text.empty() && text.size() <= 45;
+  for (char c : text) plain = plain && (std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':');
+  return plain;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
 
-std::string ClientAddress(const Request& req, const ServiceConfig& config) {
-  for (const std::string& proxy : config.trustedProxies) {
-    if (proxy != req.remote_addr) continue;
-    const std::string forwarded = req.get_header_value("X-Forwarded-For");
-    const auto comma = forwarded.rfind(',');
-    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
-    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
-    while (!last.empty() && last.back() == ' ') last.pop_back();
-    bool plain = !last.empty() && last.size() <= 45;
-    for (char c : last) plain = plain && (std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':');
-    if (plain) return last;
-    break;
+long long AttemptGate::Note(const std::string& address, long long nowMs) {
+  const long long minute = nowMs / 60'000;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (minute != minute_) {
+    counts_.clear();
+    minute_ = minute;
   }
-  return req.remote_addr;
+  const auto it = counts_.find(address);
+  if (it != counts_.end()) return ++it->second;
+  if (counts_.size() >= kMaxAddresses) return 1;
+  counts_.emplace(address, 1);
+  return 1;
+}
+
+Service::Service(Store& store, const ServiceConfig& config) : store_(store), config_(config) {}
+
+std::optional<Response> Service::Quick(const Request& req) {
+  const std::string& p = req.path;
+  if (req.method == "GET" || req.method == "HEAD") {
+    if (p == "/ranking" || p == "/ranking/") {
+      if (req.HasParam("q")) return std::nullopt;
+      return FromCache(req, RankingPageNumber(req));
+    }
+    if (p == "/" || p == "/api/ranking" || p == "/healthz" || p.rfind(kPlayerPrefix, 0) == 0 ||
+        p.rfind(kManualPrefix, 0) == 0)
+      return std::nullopt;
+  } else if (req.method == "POST" && p == "/ranking/submit") {
+    return std::nullopt;
+  }
+  return Handle(req);  // no database, no disk
+}
+
+std::optional<Response> Service::FromCache(const Request& req, long long page) {
+  std::lock_guard<std::mutex> lock(cacheMutex_);
+  const auto it = pages_.find(page);
+  if (it == pages_.end() || it->second.generation != generation_.load()) return std::nullopt;
+  const auto age = std::chrono::steady_clock::now() - it->second.made;
+  if (age > std::chrono::milliseconds(kPageCacheMs)) {
+    // One request renders it again; the others take this one meanwhile.
+    if (!it->second.renewing || age > std::chrono::milliseconds(kStalePageMs)) {
+      it->second.renewing = true;
+      return std::nullopt;
+    }
+  }
+  Response res;
+  res.Set("Cache-Control", "no-cache");
+  res.Set("ETag", it->second.etag);
+  if (req.Header("If-None-Match") == it->second.etag) {
+    res.status = 304;
+    return res;
+  }
+  res.contentType = kHtml;
+  res.body = it->second.body;
+  return res;
+}
+
+Response Service::Ranking(const Request& req) {
+  // Quick() has looked in the cache already: this request renders.
+  const bool cacheable = !req.HasParam("q");
+  const long long page = RankingPageNumber(req);
+  const long long generation = generation_.load();
+  Response res = HandleRanking(store_, req);
+  res.Set("ETag", Etag(res.body));
+  if (cacheable) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (pages_.size() >= kPageCacheEntries) pages_.clear();
+    CachedPage& entry = pages_[page];
+    entry.renewing = false;
+    entry.generation = generation;
+    entry.made = std::chrono::steady_clock::now();
+    entry.body = res.body;
+    entry.etag = res.Get("ETag");
+  }
+  if (req.Header("If-None-Match") == res.Get("ETag")) {
+    res.status = 304;
+    res.body.clear();
+    res.contentType.clear();
+  }
+  return res;
+}
+
+Response Service::Submit(const Request& req) {
+  const long long now = config_.now();
+  // Every attempt counts before anything of it is read.
+  if (config_.rateLimit > 0 && gate_.Note(req.address, now) > config_.rateLimit)
+    return Refused(429, "Too many submissions from your address: please wait a minute.");
+  if (req.body.size() > protocol::kMaxSubmissionBytes)
+    return Refused(413, "The submission is larger than 4096 bytes.");
+  const protocol::ParsedSubmission parsed = protocol::ParseSubmission(req.body);
+  if (parsed.status != 0) {
+    // A refused document is an attempt all the same (for the servers that share the database).
+    if (config_.rateLimit > 0 && store_.NoteAttempt(req.address, now) > config_.rateLimit)
+      return Refused(429, "Too many submissions from your address: please wait a minute.");
+    return Refused(parsed.status, parsed.reason);
+  }
+  const std::string keyHash = Sha256Hex(parsed.submission.key);
+  const SubmitResult r = store_.Submit(parsed.submission, keyHash, req.address, now, config_.rateLimit);
+  switch (r.status) {
+    case SubmitStatus::Accepted: {
+      ++generation_;  // the ranking pages rendered so far are out of date
+      Response res;
+      res.contentType = kJson;
+      res.body = protocol::AcceptedAnswerJson(r.position, r.players);
+      return res;
+    }
+    case SubmitStatus::NicknameTaken:
+      return Refused(403, "This nickname belongs to another player: please play under another nickname.");
+    case SubmitStatus::RateLimited:
+      break;
+  }
+  return Refused(429, "Too many submissions from your address: please wait a minute.");
+}
+
+Response Service::Handle(const Request& req) {
+  const std::string& p = req.path;
+  try {
+    if (req.method == "POST") {
+      if (p == "/ranking/submit") return Submit(req);
+    } else if (IsGet(req)) {
+      if (p == "/version.txt") return Text(config_.latestVersion + "\n");
+      if (p == "/healthz") return HandleHealth(store_);
+      if (p == "/ranking" || p == "/ranking/") return Ranking(req);
+      if (p.size() > kPlayerPrefix.size() && p.rfind(kPlayerPrefix, 0) == 0 &&
+          p.find('/', kPlayerPrefix.size()) == std::string::npos)
+        return HandlePlayer(store_, p.substr(kPlayerPrefix.size()));
+      if (p == "/api/ranking") return HandleApiRanking(store_, req);
+      if (p == "/") return Html(200, HomePageHtml(config_.latestVersion, store_.PlayerCount()));
+      if (p == "/download") return Html(200, DownloadPageHtml(config_.latestVersion));
+      if (p == "/forums" || p == "/forums/") return HandleForums(config_);
+      if (p == "/manual") {
+        Response res = Html(302, MessagePageHtml("Moved", "The manual is at /manual/."));
+        res.Set("Location", "/manual/");
+        return res;
+      }
+      if (p.rfind(kManualPrefix, 0) == 0) return HandleManual(config_, p.substr(kManualPrefix.size()));
+    }
+    return Refusal(404, p);
+  } catch (const std::exception& e) {
+    const std::string line = std::string("error: ") + e.what() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return Refusal(503, p);
+  }
+}
+
+Response Service::Refusal(int status, std::string_view path) const {
+  const bool json = WantsJson(path);
+  switch (status) {
+    case 404:
+      return json ? Refused(404, "There is nothing at this address.")
+                  : Message(404, "Not found", "There is nothing at this address.");
+    case 408:
+      return json ? Refused(408, "The request did not arrive in time.")
+                  : Message(408, "Too slow", "The request did not arrive in time.");
+    case 411:
+      return json ? Refused(411, "The request must say how long its body is (Content-Length).")
+                  : Message(411, "Length required", "The request must say how long its body is.");
+    case 413:
+      return json ? Refused(413, "The submission is larger than 4096 bytes.")
+                  : Message(413, "Too large", "The request is larger than this server takes.");
+    case 431:
+      return json ? Refused(431, "The request's header is larger than this server takes.")
+                  : Message(431, "Too large", "The request's header is larger than this server takes.");
+    case 503: {
+      Response res = json ? Refused(503, "The ranking is not available at the moment: please try again later.")
+                          : Message(503, "Not available",
+                                    "The ranking is not available at the moment: please try again later.");
+      res.Set("Retry-After", "1");
+      return res;
+    }
+    default:
+      return json ? Refused(status, "The request could not be read.")
+                  : Message(status, "Bad request", "The request could not be read.");
+  }
+}
+
+std::string Service::ClientAddress(const std::string& peer, std::string_view forwarded) const {
+  auto trusted = [this](std::string_view address) {
+    for (const std::string& proxy : config_.trustedProxies)
+      if (proxy == address) return true;
+    return false;
+  };
+  if (!trusted(peer)) return peer;
+  // From the right: each hop appended the address it took the request from.
+  std::string hop = peer;
+  while (!forwarded.empty()) {
+    const std::size_t comma = forwarded.rfind(',');
+    const std::string_view entry = Trim(comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1));
+    forwarded = comma == std::string_view::npos ? std::string_view() : forwarded.substr(0, comma);
+    if (entry.empty()) continue;
+    if (!PlainAddress(entry)) return hop;
+    hop = std::string(entry);
+    if (!trusted(entry)) return hop;
+  }
+  return hop;
 }
 
 std::string RequestLogLine(long long nowMs, const std::string& address, std::string_view method,
@@ -295,92 +487,6 @@ std::string RequestLogLine(long long nowMs, const std::string& address, std::str
   char figures[64];
   std::snprintf(figures, sizeof figures, " %d %.1fms", status, ms);
   return std::string(stamp) + tail + " " + clean(address) + " " + clean(method) + " " + clean(path) + figures;
-}
-
-void InstallService(httplib::Server& server, Store& store, const ServiceConfig& config) {
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-  server.set_tcp_nodelay(true);
-  server.set_payload_max_length(protocol::kMaxSubmissionBytes);
-  server.set_read_timeout(kReadTimeoutSeconds, 0);
-  server.set_write_timeout(kWriteTimeoutSeconds, 0);
-  server.set_keep_alive_timeout(kKeepAliveSeconds);
-  server.set_keep_alive_max_count(kKeepAliveRequests);
-
-  server.set_pre_routing_handler([](const Request& req, Response& res) {
-    t_started = std::chrono::steady_clock::now();
-    // A body announced past the bound is refused before it is read.
-    if (req.has_header("Content-Length")) {
-      const std::string length = req.get_header_value("Content-Length");
-      const bool tooLong = length.size() > 9 || std::strtoull(length.c_str(), nullptr, 10) > protocol::kMaxSubmissionBytes;
-      if (tooLong) {
-        res.set_header("Connection", "close");
-        if (req.path == "/ranking/submit")
-          SendRefusal(res, 413, "The submission is larger than 4096 bytes.");
-        else
-          SendMessage(res, 413, "Too large", "The request is larger than this server takes.");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server.set_logger([&config](const Request& req, const Response& res) {
-    double ms = 0;
-    if (t_started.time_since_epoch().count() != 0)
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t_started).count();
-    t_started = {};
-    const std::string line =
-        RequestLogLine(config.now(), ClientAddress(req, config), req.method, req.path, res.status, ms) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  });
-  // Errors that no endpoint answered (404, 413 from the body bound, 400 of a
-  // broken request): JSON below /api and for the submission, a page elsewhere.
-  server.set_error_handler(httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    const bool json = req.path == "/ranking/submit" || req.path.rfind("/api/", 0) == 0;
-    if (res.status == 413) {
-      if (json) SendRefusal(res, 413, "The submission is larger than 4096 bytes.");
-      else SendMessage(res, 413, "Too large", "The request is larger than this server takes.");
-    } else if (res.status == 404) {
-      if (json) SendRefusal(res, 404, "There is nothing at this address.");
-      else SendMessage(res, 404, "Not found", "There is nothing at this address.");
-    } else if (res.status == 405) {
-      SendMessage(res, 405, "Not allowed", "This address does not take that kind of request.");
-    } else {
-      if (json) SendRefusal(res, res.status, "The request could not be read.");
-      else SendMessage(res, res.status, "Bad request", "The request could not be read.");
-    }
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  server.set_exception_handler([](const Request& req, Response& res, std::exception_ptr ep) {
-    std::string what = "unknown error";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    const std::string line = "error: " + what + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    const bool json = req.path == "/ranking/submit" || req.path.rfind("/api/", 0) == 0;
-    res.status = 503;
-    if (json)
-      SendRefusal(res, 503, "The ranking is not available at the moment: please try again later.");
-    else
-      SendMessage(res, 503, "Not available", "The ranking is not available at the moment: please try again later.");
-  });
-
-  server.Get("/version.txt", [&config](const Request& q, Response& r) { HandleVersion(config, q, r); });
-  server.Get("/healthz", [&store](const Request& q, Response& r) { HandleHealth(store, q, r); });
-  server.Post("/ranking/submit",
-              [&store, &config](const Request& q, Response& r) { HandleSubmit(store, config, q, r); });
-  server.Get("/ranking", [&store](const Request& q, Response& r) { HandleRanking(store, q, r); });
-  server.Get("/ranking/", [&store](const Request& q, Response& r) { HandleRanking(store, q, r); });
-  server.Get("/ranking/player/([^/]+)", [&store](const Request& q, Response& r) { HandlePlayer(store, q, r); });
-  server.Get("/api/ranking", [&store](const Request& q, Response& r) { HandleApiRanking(store, q, r); });
-  server.Get("/", [&store, &config](const Request& q, Response& r) { HandleHome(store, config, q, r); });
-  server.Get("/download", [&config](const Request& q, Response& r) { HandleDownload(config, q, r); });
-  server.Get("/manual", [](const Request&, Response& r) { r.set_redirect("/manual/"); });
-  server.Get("/manual/(.*)", [&config](const Request& q, Response& r) { HandleManual(config, q, r); });
 }
 
 }  // namespace tarnwick::server

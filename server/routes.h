@@ -1,16 +1,21 @@
-// The ranking service's endpoints over cpp-httplib: one function per
-// endpoint (parse the request, call the store and the protocol, render), and
-// the server's bounds and request log.
+// The ranking service's endpoints as plain functions from a Request to a
+// Response (parse the request, call the store and the protocol, render),
+// the client's address behind trusted proxies, the rate limit's first gate
+// and the request log line. The HTTP layer (httpserver.h) calls them.
 #pragma once
-
-#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "http.h"
 #include "store.h"
 
 namespace tarnwick::server {
@@ -21,8 +26,12 @@ struct ServiceConfig {
   // Submission attempts per address and minute; 0 turns the limit off.
   long long rateLimit = 10;
   // Addresses of reverse proxies whose X-Forwarded-For is believed: the
-  // client is then the last address of that header.
+  // client is then the rightmost address of that header (all its lines
+  // joined) that is not itself a trusted proxy.
   std::vector<std::string> trustedProxies;
+  // Where /forums sends players (an http:// or https:// address); empty:
+  // /forums is a short page of its own.
+  std::string forumUrl;
   // The clock, ms since 1970 (tests hand in their own).
   std::function<long long()> now = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -31,24 +40,83 @@ struct ServiceConfig {
   };
 };
 
-// The bounds of every connection: body size, read and write timeouts,
-// keep-alive limits, TCP_NODELAY, worker threads.
-inline constexpr std::size_t kWorkerThreads = 64;
-inline constexpr int kReadTimeoutSeconds = 5;
-inline constexpr int kWriteTimeoutSeconds = 5;
-inline constexpr int kKeepAliveSeconds = 5;
-inline constexpr std::size_t kKeepAliveRequests = 1000;
 inline constexpr long long kPageSize = 50;
 inline constexpr long long kApiMaxLimit = 100;
 inline constexpr long long kHistoryLimit = 200;
 
-// Installs every endpoint, the bounds and the request log (one line per
-// request on standard error) on `server`. `store` and `config` must outlive it.
-void InstallService(httplib::Server& server, Store& store, const ServiceConfig& config);
+// Submission attempts per address in the current minute, in this process's
+// memory: counted before the document is read at all, so a flood of
+// refused documents costs neither parsing nor a database write. The store
+// counts the attempts that pass (in the submission's own transaction), so
+// the limit also holds across servers sharing one database. At most
+// kMaxAddresses addresses are kept per minute; past that the store's count
+// alone applies.
+class AttemptGate {
+ public:
+  static constexpr std::size_t kMaxAddresses = 100'000;
+  // Counts one attempt and returns the attempts of `address` in the minute of `nowMs`.
+  long long Note(const std::string& address, long long nowMs);
 
-// The client's address of a request: remote_addr, or the last address of
-// X-Forwarded-For when remote_addr is a trusted proxy.
-std::string ClientAddress(const httplib::Request& req, const ServiceConfig& config);
+ private:
+  std::mutex mutex_;
+  long long minute_ = -1;
+  std::unordered_map<std::string, long long> counts_;
+};
+
+class Service {
+ public:
+  // `store` and `config` must outlive the service.
+  Service(Store& store, const ServiceConfig& config);
+
+  // The answer to `req` when it needs neither the database nor the disk
+  // (fixed pages, a ranking page rendered moments ago): the HTTP layer calls
+  // it on its I/O threads, and Handle on a worker thread when it has none.
+  std::optional<Response> Quick(const Request& req);
+
+  // The answer to `req` (its address filled in). Thread-safe; never throws:
+  // a store that fails answers 503.
+  Response Handle(const Request& req);
+
+  // The answer to a request the HTTP layer refused before it reached an
+  // endpoint (400, 408, 411, 413, 431, 503): JSON for the submission and
+  // below /api/, a short page elsewhere.
+  Response Refusal(int status, std::string_view path) const;
+
+  // The client of a request from `peer` that carried `forwarded` (every
+  // X-Forwarded-For line joined with commas): `peer` unless it is a trusted
+  // proxy; then the rightmost address of the chain that is not a trusted
+  // proxy (an entry that is not an address stops the walk at the hop that
+  // wrote it).
+  std::string ClientAddress(const std::string& peer, std::string_view forwarded) const;
+
+  const ServiceConfig& config() const { return config_; }
+
+ private:
+  Response Submit(const Request& req);
+  Response Ranking(const Request& req);
+  Store& store_;
+  const ServiceConfig& config_;
+  AttemptGate gate_;
+
+  // Ranking pages (without a search) as rendered, for kPageCacheMs at most
+  // and only while this server accepted no submission since: a crowd
+  // reading the top page costs one rendering per moment, by one worker
+  // while the others are answered from the page before. Servers sharing a
+  // database see each other's changes within a moment or two.
+  struct CachedPage {
+    long long generation = 0;
+    std::chrono::steady_clock::time_point made;
+    std::string body, etag;
+    bool renewing = false;  // a worker renders it again: the others keep this one meanwhile
+  };
+  static constexpr int kPageCacheMs = 300;
+  static constexpr int kStalePageMs = 2000;  // at most, and only while nothing changed
+  static constexpr std::size_t kPageCacheEntries = 64;
+  std::optional<Response> FromCache(const Request& req, long long page);
+  std::mutex cacheMutex_;
+  std::unordered_map<long long, CachedPage> pages_;
+  std::atomic<long long> generation_{0};
+};
 
 // The request log line (without the line break): time, address, method,
 // path, status, milliseconds. Control characters, spaces and bytes above

@@ -1,9 +1,15 @@
 #include "sqlitestore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <thread>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -67,7 +73,7 @@ constexpr char kPlayersColumns[] = R"sql(
   submissions INTEGER NOT NULL);
 )sql";
 constexpr char kPlayersIndexes[] = R"sql(CREATE UNIQUE INDEX players_name ON players(nickname_fold, nickname);
-CREATE INDEX players_order ON players(best_score DESC, best_time, nickname);
+CREATE INDEX players_order ON players()sql" TARNWICK_RANKING_ORDER R"sql();
 )sql";
 constexpr char kSubmissionsColumns[] = R"sql(  seq INTEGER NOT NULL,
   time INTEGER NOT NULL,
@@ -187,6 +193,20 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
+// The write-ahead log is checkpointed by a thread of its own once it holds
+// kCheckpointPages pages (passively: the writer goes on meanwhile, and
+// readers are not waited for); a writer that never pauses keeps a passive
+// checkpoint from ever catching up, so past kForcePages the checkpoint holds
+// new writes back and waits for readers of old snapshots (RESTART) until
+// the log can start again from its beginning. After a checkpoint the file is cut back to
+// kWalKeepBytes. A volume of a few MB therefore does not fill with log, and
+// a checkpoint that failed (a full disk) is tried again every
+// kCheckpointTick.
+constexpr int kCheckpointPages = 1000;  // about 4 MB of 4 KiB pages
+constexpr int kForcePages = 2000;
+constexpr long long kWalKeepBytes = 4 << 20;
+constexpr std::chrono::milliseconds kCheckpointTick{250};
+
 class Connection {
  public:
   explicit Connection(const std::string& path, bool writer = false) {
@@ -212,11 +232,14 @@ class Connection {
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     // Reads through a memory map (no system call per page); the writer keeps
-    // a larger cache of the trees it changes and checkpoints less often.
+    // a larger cache of the trees it changes and never checkpoints itself:
+    // the store's checkpointer thread does, off the writer's commit. After a
+    // checkpoint the log is cut back to kWalKeepBytes.
     Exec("PRAGMA mmap_size=4294967296");
     if (writer) {
       Exec("PRAGMA cache_size=-16384");  // 16 MiB
-      Exec("PRAGMA wal_autocheckpoint=10000");
+      Exec("PRAGMA wal_autocheckpoint=0");
+      Exec(("PRAGMA journal_size_limit=" + std::to_string(kWalKeepBytes)).c_str());
     } else {
       Exec("PRAGMA cache_size=-1024");  // 1 MiB: pages come from the map
     }
@@ -249,6 +272,7 @@ class Connection {
   }
 
   bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  sqlite3* Handle() const { return db_; }
 
  private:
   sqlite3* db_ = nullptr;
@@ -265,13 +289,84 @@ void BindBest(Statement& st, int first, const protocol::Submission& s, long long
   st.Bind(first + 4, s.efficiency);
 }
 
+// Submission attempts per minute and address in memory, for the store that
+// owns its file (see SqliteStore): a submission then writes no rate row.
+// At most kMaxEntries are kept; past that the table counts the others.
+class MemoryAttempts {
+ public:
+  static constexpr std::size_t kMaxEntries = 100'000;
+
+  // Counts one attempt; the attempts of `address` in `minute`, or 0 when
+  // full.
+  long long Note(const std::string& address, long long minute) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (minute > latest_) {
+      latest_ = minute;
+      for (auto it = counts_.begin(); it != counts_.end();)
+        it = it->first.first < latest_ - 1 ? counts_.erase(it) : std::next(it);
+    }
+    const auto it = counts_.find({minute, address});
+    if (it != counts_.end()) return ++it->second;
+    if (counts_.size() >= kMaxEntries) return 0;
+    counts_.emplace(std::make_pair(minute, address), 1);
+    return 1;
+  }
+  void Put(long long minute, const std::string& address, long long attempts) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    latest_ = std::max(latest_, minute);
+    counts_[{minute, address}] = attempts;
+  }
+  template <typename F>
+  void ForEach(F&& each) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [key, attempts] : counts_) each(key.first, key.second, attempts);
+  }
+
+ private:
+  struct Hash {
+    std::size_t operator()(const std::pair<long long, std::string>& k) const {
+      return std::hash<std::string>()(k.second) ^ (static_cast<std::size_t>(k.first) * 0x9E3779B97F4A7C15ULL);
+    }
+  };
+  std::mutex mutex_;
+  long long latest_ = std::numeric_limits<long long>::min();
+  std::unordered_map<std::pair<long long, std::string>, long long, Hash> counts_;
+};
+
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {
     auto c = std::make_unique<Connection>(path_);
     OpenSchema(*c);
+    // The first server on a file owns it (an flock, beside SQLite's own
+    // locks): it keeps the attempts in memory, saved to rate_limits when it
+    // closes (a kill -9 forgets the minute's counts). Another server on the
+    // same file counts in the table.
+    ownerFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    owner_ = ownerFd_ >= 0 && ::flock(ownerFd_, LOCK_EX | LOCK_NB) == 0;
+    if (owner_) LoadAttempts(*c);
     idle_.push_back(std::move(c));
+    checkpointer_ = std::thread([this] { Checkpoints(); });
   }
+  ~SqliteStore() override {
+    {
+      std::lock_guard<std::mutex> lock(checkpointMutex_);
+      stopCheckpoints_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+    if (owner_) {
+      try {
+        Connection c(path_);
+        SaveAttempts(c);
+      } catch (const StoreError&) {
+        // the counts of this minute are forgotten
+      }
+    }
+    if (ownerFd_ >= 0) ::close(ownerFd_);
+  }
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
 
   int SchemaVersion() override {
     Lease c(*this);
@@ -286,6 +381,8 @@ class SqliteStore final : public Store {
   }
 
   long long NoteAttempt(const std::string& address, long long nowMs) override {
+    if (owner_)
+      if (const long long n = memoryAttempts_.Note(address, nowMs / 60000)) return n;
     Write w;
     w.address = &address;
     w.nowMs = nowMs;
@@ -320,7 +417,7 @@ class SqliteStore final : public Store {
     const auto [score, skip] = SeekPosition(*c, offset);
     if (score < 0) return rows;
     auto st = c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
-                         " FROM players WHERE best_score <= ?1 ORDER BY best_score DESC, best_time, nickname "
+                         " FROM players WHERE best_score <= ?1 ORDER BY " TARNWICK_RANKING_ORDER " "
                          "LIMIT ?2 OFFSET ?3");
     st.Bind(1, score).Bind(2, limit).Bind(3, skip);
     long long position = offset;
@@ -368,6 +465,7 @@ class SqliteStore final : public Store {
       page.row = ReadRankingRow(st, 1);
     }
     page.row.position = Position(*c, page.row.score, page.row.bestTime, page.row.nickname);
+    page.players = Count(*c);
     if (historyLimit > 0) {
       auto st = c->Prepare("SELECT time, " TARNWICK_SUBMISSION_COLUMNS
                            " FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
@@ -449,8 +547,20 @@ class SqliteStore final : public Store {
 
   void RunBatch(const std::vector<Write*>& batch) {
     try {
-      if (!writer_) writer_ = std::make_unique<Connection>(path_, /*writer=*/true);
+      if (!writer_) {
+        writer_ = std::make_unique<Connection>(path_, /*writer=*/true);
+        sqlite3_wal_hook(writer_->Handle(), &SqliteStore::AfterCommit, this);
+      }
       Connection& c = *writer_;
+      if (walPages_.load(std::memory_order_relaxed) >= kForcePages) {
+        // The checkpointer has fallen behind (a busy machine): the log is
+        // checkpointed here, before the batch and outside its commit, so that
+        // it cannot outgrow a small volume.
+        int logged = 0, done = 0;
+        if (sqlite3_wal_checkpoint_v2(c.Handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &logged, &done) == SQLITE_OK &&
+            done == logged)
+          walPages_.store(0, std::memory_order_relaxed);
+      }
       Transaction t(c, "BEGIN IMMEDIATE");
       for (Write* w : batch) {
         c.Prepare("SAVEPOINT one").Run();
@@ -474,10 +584,11 @@ class SqliteStore final : public Store {
     }
   }
 
-  static SubmitResult ApplySubmit(Connection& c, const protocol::Submission& s, const std::string& keyHash,
-                                  const std::string& address, long long nowMs, long long rateLimit) {
+  SubmitResult ApplySubmit(Connection& c, const protocol::Submission& s, const std::string& keyHash,
+                           const std::string& address, long long nowMs, long long rateLimit) {
     SubmitResult result;
-    const long long attempts = CountAttempt(c, address, nowMs);
+    long long attempts = owner_ ? memoryAttempts_.Note(address, nowMs / 60000) : 0;
+    if (attempts == 0) attempts = CountAttempt(c, address, nowMs);
     if (rateLimit > 0 && attempts > rateLimit) {
       result.status = SubmitStatus::RateLimited;
       return result;
@@ -575,6 +686,32 @@ class SqliteStore final : public Store {
     t.Commit();
   }
 
+  // The attempts of the latest two minutes of the table into memory (the
+  // rows go: memory holds them now).
+  void LoadAttempts(Connection& c) {
+    Transaction t(c, "BEGIN IMMEDIATE");
+    {
+      auto st = c.Prepare(
+          "SELECT minute, address, attempts FROM rate_limits "
+          "WHERE minute >= (SELECT MAX(minute) FROM rate_limits) - 1");
+      while (st.Step()) memoryAttempts_.Put(st.Int(0), st.Text(1), st.Int(2));
+    }
+    c.Exec("DELETE FROM rate_limits");
+    t.Commit();
+  }
+
+  void SaveAttempts(Connection& c) {
+    Transaction t(c, "BEGIN IMMEDIATE");
+    memoryAttempts_.ForEach([&](long long minute, const std::string& address, long long attempts) {
+      auto st = c.Prepare(
+          "INSERT INTO rate_limits(address, minute, attempts) VALUES(?1, ?2, ?3) "
+          "ON CONFLICT(minute, address) DO UPDATE SET attempts = attempts + excluded.attempts");
+      st.Bind(1, address).Bind(2, minute).Bind(3, attempts);
+      st.Run();
+    });
+    t.Commit();
+  }
+
   static long long CountAttempt(Connection& c, const std::string& address, long long nowMs) {
     const long long minute = nowMs / 60000;
     {
@@ -639,7 +776,7 @@ class SqliteStore final : public Store {
 
   static long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) {
     auto st = c.Prepare(
-        "SELECT COUNT(*) FROM players WHERE best_score = ?1 AND (best_time, nickname) < (?2, ?3)");
+        "SELECT COUNT(*) FROM players WHERE " TARNWICK_TIES_BEFORE("?1", "?2", "?3"));
     st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
     st.Step();
     return CountAbove(c, score) + st.Int(0) + 1;
@@ -680,7 +817,62 @@ class SqliteStore final : public Store {
     return {-1, 0};
   }
 
+  // Called by SQLite after each commit of the writer with the pages in the log.
+  static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* store = static_cast<SqliteStore*>(self);
+    store->walPages_.store(pages, std::memory_order_relaxed);
+    if (pages >= kCheckpointPages) {
+      std::lock_guard<std::mutex> lock(store->checkpointMutex_);
+      store->checkpointWanted_ = true;
+      store->checkpointWake_.notify_one();
+    }
+    return SQLITE_OK;
+  }
+
+  void Checkpoints() {
+    std::unique_ptr<Connection> c;
+    std::unique_lock<std::mutex> lock(checkpointMutex_);
+    while (!stopCheckpoints_) {
+      checkpointWake_.wait_for(lock, kCheckpointTick, [this] { return checkpointWanted_ || stopCheckpoints_; });
+      checkpointWanted_ = false;
+      const int pages = walPages_.load(std::memory_order_relaxed);
+      if (stopCheckpoints_ || pages < kCheckpointPages) continue;
+      lock.unlock();
+      try {
+        if (!c) c = std::make_unique<Connection>(path_);
+        int logged = 0, done = 0;
+        int rc = SQLITE_BUSY;
+        if (pages < kForcePages)
+          rc = sqlite3_wal_checkpoint_v2(c->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &done);
+        if ((rc != SQLITE_OK || done < logged) && walPages_.load(std::memory_order_relaxed) >= kForcePages) {
+          // Writers never pause for long enough: take the writer's turn of
+          // the group commit (the submissions queue up meanwhile and go in
+          // one batch after), and wait for readers of old snapshots.
+          {
+            std::unique_lock<std::mutex> queue(queueMutex_);
+            queueDone_.wait(queue, [this] { return !writerBusy_; });
+            writerBusy_ = true;
+          }
+          rc = sqlite3_wal_checkpoint_v2(c->Handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &logged, &done);
+          {
+            std::lock_guard<std::mutex> queue(queueMutex_);
+            writerBusy_ = false;
+          }
+          queueDone_.notify_all();
+        }
+        // Done: the next commit starts the log again from its beginning.
+        if (rc == SQLITE_OK && logged >= 0 && done == logged) walPages_.store(0, std::memory_order_relaxed);
+      } catch (const StoreError&) {
+        c.reset();  // tried again at the next tick
+      }
+      lock.lock();
+    }
+  }
+
   const std::string path_;
+  int ownerFd_ = -1;
+  bool owner_ = false;
+  MemoryAttempts memoryAttempts_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
   static constexpr std::size_t kMaxBatch = 256;
@@ -689,6 +881,12 @@ class SqliteStore final : public Store {
   std::deque<Write*> queue_;
   bool writerBusy_ = false;
   std::unique_ptr<Connection> writer_;  // used by the writer of the moment only
+  std::atomic<int> walPages_{0};
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopCheckpoints_ = false;
+  bool checkpointWanted_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace

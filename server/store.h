@@ -145,6 +145,7 @@ struct HistoryEntry {
 struct PlayerPage {
   RankingRow row;
   std::vector<HistoryEntry> history;  // newest first
+  long long players = 0;              // players in the ranking, at the same moment
 };
 
 enum class SubmitStatus {
@@ -204,7 +205,8 @@ class Store {
   virtual std::vector<RankingRow> Search(const std::string& query, long long offset, long long limit) = 0;
 
   // The player `nickname` (exact, bytewise) with up to `historyLimit` of
-  // their submissions, newest first; nothing when unknown.
+  // their submissions, newest first, and the number of players; nothing
+  // when unknown.
   virtual std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) = 0;
 };
 

@@ -15,6 +15,18 @@
 #include "standing.h"
 #include "store.h"
 
+// The ranking's order, stated once for every back end and every statement
+// (store.h says it in words): the best score, higher first; then the time it
+// was first reached, earlier first; then the nickname, bytewise (SQLite's
+// BINARY, the "C" collation of PostgreSQL's column). The order index, the
+// ranking's pages and the ties of a position all follow from it; the score
+// buckets count the players of strictly higher scores, the ties come from
+// TARNWICK_TIES_BEFORE. Macros, so that they join the literal SQL text.
+#define TARNWICK_RANKING_ORDER "best_score DESC, best_time, nickname"
+// The players with score S that come before (time T, nickname N) in that
+// order: S, T and N are SQL expressions.
+#define TARNWICK_TIES_BEFORE(S, T, N) "best_score = " S " AND (best_time, nickname) < (" T ", " N ")"
+
 // The players columns of a RankingRow (all but its position), in the order
 // of ForEachRankingField. A macro, so that it joins the literal SQL text
 // (the back ends keep prepared statements by their text).

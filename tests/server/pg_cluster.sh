@@ -9,6 +9,7 @@
 #                             one when not given), create the database
 #                             "tarnwick" and write its connection URL (as libpq
 #                             takes it) to DIR/url; prints the URL
+#   pg_cluster.sh restart DIR restart the server (fast: every session ends)
 #   pg_cluster.sh stop DIR    stop the server (if it runs) and remove DIR
 #
 # As root the cluster runs as the "postgres" user (PostgreSQL refuses to run as
@@ -21,7 +22,7 @@
 # benchmarks); TARNWICK_PG_OPTIONS adds server options ("-c name=value ...").
 set -euo pipefail
 
-usage() { echo "usage: $0 start DIR [PORT] | stop DIR" >&2; exit 2; }
+usage() { echo "usage: $0 start DIR [PORT] | restart DIR | stop DIR" >&2; exit 2; }
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
 action=$1
 dir=$2
@@ -112,6 +113,10 @@ case "$action" in
     url="postgresql:///tarnwick?host=$dir/socket&port=$port&user=postgres"
     printf '%s\n' "$url" >"$dir/url"
     printf '%s\n' "$url"
+    ;;
+  restart)
+    # Fast: every session is ended, as in a database server's restart.
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/postgres.log" -m fast -w -t 60 restart >/dev/null
     ;;
   stop)
     stop_cluster

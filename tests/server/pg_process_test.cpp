@@ -119,5 +119,70 @@ TEST(PgServers, TwoProcessesShareOneDatabaseWithoutLosingASubmission) {
   std::filesystem::remove_all(folder);
 }
 
+// Runs a shell command line; its standard output, or "" when it failed.
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+  return ::pclose(p) == 0 ? out : std::string();
+}
+
+// PostgreSQL restarted under an idle server: every pooled connection is
+// dead, and the next requests succeed all the same (each connection is
+// checked before use after being idle; a request whose connection turns
+// out dead is tried again on a new one).
+TEST(PgServers, ARestartOfTheDatabaseCostsNoRequest) {
+  if (!std::getenv("TARNWICK_TEST_PG_URL")) GTEST_SKIP() << "no PostgreSQL for the tests";
+  // A cluster of its own: the shared one serves other tests meanwhile.
+  const std::string cluster = "/tmp/tarnwick-pgr-" + std::to_string(::getpid());
+  const std::string script = TARNWICK_SOURCE_DIR "/tests/server/pg_cluster.sh";
+  std::string url = Shell(script + " start " + cluster);
+  while (!url.empty() && url.back() == '\n') url.pop_back();
+  ASSERT_FALSE(url.empty());
+  struct Cleanup {
+    std::string command;
+    ~Cleanup() { Shell(command); }
+  } cleanup{script + " stop " + cluster};
+  const auto folder = std::filesystem::temp_directory_path() / ("tarnwick-pg-restart-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    ServerProcess server(folder, {"--database", url}, {{"TARNWICK_RATE_LIMIT", "0"}});
+    ASSERT_NE(server.port(), 0) << server.log();
+    // Several pooled connections: concurrent clients.
+    std::vector<std::thread> warm;
+    for (int t = 0; t < 6; ++t)
+      warm.emplace_back([&, t] {
+        auto c = server.Client();
+        for (int i = 0; i < 5; ++i) {
+          protocol::Submission s = MakeSubmission("Warm" + std::to_string(t), 1000 + i);
+          s.key = std::string(32, static_cast<char>('a' + t));
+          EXPECT_EQ(c.Post("/ranking/submit", protocol::SubmissionJson(s), "application/json")->status, 200);
+          EXPECT_EQ(c.Get("/ranking")->status, 200);
+        }
+      });
+    for (auto& w : warm) w.join();
+    ASSERT_NE(Shell(script + " restart " + cluster + " && echo restarted"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // idle past the check's threshold
+    auto c = server.Client();
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(c.Get("/ranking")->status, 200) << i;
+      EXPECT_EQ(c.Get("/healthz")->status, 200) << i;
+    }
+    protocol::Submission s = MakeSubmission("AfterRestart", 5000);
+    EXPECT_EQ(c.Post("/ranking/submit", protocol::SubmissionJson(s), "application/json")->status, 200);
+    // Restarted again, used at once (no idle check): the retry covers it.
+    ASSERT_NE(Shell(script + " restart " + cluster + " && echo restarted"), "");
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(c.Get("/ranking/player/AfterRestart")->status, 200) << i;
+      protocol::Submission more = MakeSubmission("AfterRestart", 5000 + i + 1);
+      EXPECT_EQ(c.Post("/ranking/submit", protocol::SubmissionJson(more), "application/json")->status, 200) << i;
+    }
+    EXPECT_EQ(server.Stop(), 0) << server.log();
+  }
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace tarnwick::server::testing

@@ -34,8 +34,8 @@ gtest_discover_tests(tarnwick_server_pg_tests DISCOVERY_TIMEOUT 60
 add_executable(tarnwick_server_pg_process_tests pg_process_test.cpp $<TARGET_OBJECTS:tarnwick_test_submission>)
 target_include_directories(tarnwick_server_pg_process_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(tarnwick_server_pg_process_tests PRIVATE
-  TARNWICK_SERVER_BINARY="$<TARGET_FILE:tarnwick-server>")
-target_link_libraries(tarnwick_server_pg_process_tests PRIVATE tarnwick_service PostgreSQL::PostgreSQL
+  TARNWICK_SERVER_BINARY="$<TARGET_FILE:tarnwick-server>" TARNWICK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(tarnwick_server_pg_process_tests PRIVATE tarnwick_service PkgConfig::HTTPLIB PostgreSQL::PostgreSQL
   GTest::gtest GTest::gtest_main)
 add_dependencies(tarnwick_server_pg_process_tests tarnwick-server)
 gtest_discover_tests(tarnwick_server_pg_process_tests DISCOVERY_TIMEOUT 60

@@ -195,7 +195,11 @@ TEST(ServerProgram, RankingPageInHeadlessChromium) {
   ASSERT_GT(server.port(), 0) << server.log();
   const std::vector<std::pair<std::string, long long>> players = {
       {"&lt;i&gt;entity", 40000}, {"x' OR '1'='1", 30000}, {"Tom & Jerry", 20000}, {"\xc3\x89mile", 10000},
-      {"plain", 5000}};
+      {"plain", 5000}, {"Z" + [] {
+        std::string marks;
+        for (int i = 0; i < 120; ++i) marks += "\xcc\x81";
+        return marks;
+      }() + "\xe2\x80\xae" "evil", 4000}};
   char key = 'a';
   for (const auto& [nick, score] : players) {
     protocol::Submission s = MakeSubmission(nick, score);
@@ -212,15 +216,59 @@ TEST(ServerProgram, RankingPageInHeadlessChromium) {
             0)
       << err;
   // The text of each name cell, as the DOM serialises text (& < > escaped).
-  const std::regex cell("<td class=\"name\"><a href=\"[^\"]*\">([^<]*)</a></td>");
+  const std::regex cell("<td class=\"name\"><a href=\"[^\"]*\"><bdi dir=\"auto\">([^<]*)</bdi></a></td>");
   std::vector<std::string> shown;
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), cell); it != std::sregex_iterator(); ++it)
     shown.push_back((*it)[1]);
   const std::vector<std::string> expected = {"&amp;lt;i&amp;gt;entity", "x' OR '1'='1", "Tom &amp; Jerry",
-                                             "\xc3\x89mile", "plain"};
+                                             "\xc3\x89mile", "plain", "Z\xcc\x81\xcc\x81\xe2\x80\xae" "evil"};
   EXPECT_EQ(shown, expected) << dom;
   EXPECT_EQ(dom.find("<i>"), std::string::npos);
   EXPECT_EQ(dom.find("<script"), std::string::npos);
+}
+
+// A nickname of a letter, 120 combining marks and an unclosed right-to-left
+// override, drawn by headless Chromium: the page above its row (the heading,
+// the sentence, the search box, the table's header) is the same, pixel for
+// pixel, as with a plain nickname in its place: nothing drew outside the
+// name's cell and the page's own text kept its direction.
+TEST(ServerProgram, HostileNicknameDrawsNothingOutsideItsCell) {
+  TempDir dir;
+  std::string which;
+  if (RunProgram({"sh", "-c", "command -v chromium && command -v compare"}, dir.path(), &which, nullptr) != 0)
+    GTEST_SKIP() << "chromium or ImageMagick's compare is not installed";
+  std::string marks;
+  for (int i = 0; i < 120; ++i) marks += "\xcc\x81";
+  const auto shot = [&](const std::string& nickname, const std::string& name) {
+    const auto folder = dir.path() / name;
+    std::filesystem::create_directory(folder);
+    ServerProcess server(folder, {"--database", "sqlite:r.db"});
+    EXPECT_GT(server.port(), 0) << server.log();
+    protocol::Submission s = MakeSubmission(nickname, 40000);
+    s.key = std::string(32, 'a');
+    EXPECT_EQ(server.Client().Post("/ranking/submit", Doc(s), "application/json")->status, 200);
+    protocol::Submission t = MakeSubmission("Second", 30000);
+    t.key = std::string(32, 'b');
+    EXPECT_EQ(server.Client().Post("/ranking/submit", Doc(t), "application/json")->status, 200);
+    const std::string png = (dir.path() / (name + ".png")).string();
+    std::string err;
+    EXPECT_EQ(RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                          "--disable-background-networking", "--disable-component-update", "--no-first-run",
+                          "--user-data-dir=" + (folder / "profile").string(), "--window-size=900,700",
+                          "--screenshot=" + png, "http://127.0.0.1:" + std::to_string(server.port()) + "/ranking"},
+                         folder, nullptr, &err, std::chrono::seconds(90)),
+              0)
+        << err;
+    return png;
+  };
+  const std::string hostile = shot("Z" + marks + "\xe2\x80\xae" "evil", "hostile");
+  const std::string plain = shot("Z", "plain");
+  // Everything above the first row of the table (the table's header ends at
+  // about 300 px at this width; the rows' own text differs, so it stops there).
+  std::string out, err;
+  RunProgram({"compare", "-metric", "AE", hostile + "[900x290+0+0]", plain + "[900x290+0+0]", "null:"}, dir.path(),
+             &out, &err);
+  EXPECT_EQ(err, "0") << "pixels that differ above the row: " << err;
 }
 
 }  // namespace

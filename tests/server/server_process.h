@@ -82,6 +82,15 @@ class ServerProcess {
 
   // 0 when the server did not start.
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  // The server's resident memory in kB (VmRSS), 0 when it is not running.
+  long RssKb() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+  }
   std::string log() const { return ReadWholeFile(log_); }
   httplib::Client Client() const {
     httplib::Client c("127.0.0.1", port_);

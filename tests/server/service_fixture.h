@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "httpserver.h"
 #include "protocol.h"
 #include "routes.h"
 #include "store.h"
@@ -27,28 +28,32 @@ namespace tarnwick::server::testing {
 
 class LocalService {
  public:
-  explicit LocalService(ServiceConfig config = {}) : config_(std::move(config)) {
+  explicit LocalService(ServiceConfig config = {}, HttpLimits limits = {}) : config_(std::move(config)) {
     config_.now = [this] { return now.load(); };
     if (config_.manualDir.empty()) config_.manualDir = TARNWICK_SOURCE_DIR "/manual";
     store_ = OpenStore("sqlite:" + (dir_.path() / "ranking.db").string());
-    InstallService(server_, *store_, config_);
+    service_ = std::make_unique<Service>(*store_, config_);
     // The request log of the tests goes nowhere.
-    server_.set_logger([](const httplib::Request&, const httplib::Response&) {});
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("no free port");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 200 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    limits.log = false;
+    server_ = std::make_unique<HttpServer>(*service_, limits);
+    std::string error;
+    port_ = server_->Listen("127.0.0.1", 0, error);
+    if (port_ <= 0) throw std::runtime_error("no free port: " + error);
+    thread_ = std::thread([this] { server_->Run(); });
   }
   ~LocalService() {
-    server_.stop();
+    server_->Shutdown();
     thread_.join();
   }
   int port() const { return port_; }
   Store& store() { return *store_; }
+  std::filesystem::path databasePath() const { return dir_.path() / "ranking.db"; }
+  HttpServer& server() { return *server_; }
   httplib::Client Client() const {
     httplib::Client c("127.0.0.1", port_);
     c.set_connection_timeout(5);
     c.set_read_timeout(10);
+    c.set_tcp_nodelay(true);
     return c;
   }
   std::atomic<long long> now{1'765'000'000'000};
@@ -57,7 +62,8 @@ class LocalService {
   TempDir dir_;
   ServiceConfig config_;
   std::unique_ptr<Store> store_;
-  httplib::Server server_;
+  std::unique_ptr<Service> service_;
+  std::unique_ptr<HttpServer> server_;
   int port_ = 0;
   std::thread thread_;
 };

@@ -223,12 +223,13 @@ TEST(Service, EveryShownTextIsEscaped) {
   const std::string shown = "Tom &amp; Jerry&#39;s \xe2\x80\xae" "gnp.exe";
   auto c = svc.Client();
   const std::string ranking = c.Get("/ranking")->body;
-  EXPECT_NE(ranking.find(">" + shown + "</a>"), std::string::npos);
+  EXPECT_NE(ranking.find("><bdi dir=\"auto\">" + shown + "</bdi></a>"), std::string::npos);
   EXPECT_NE(ranking.find("href=\"/ranking/player/Tom%20%26%20Jerry%27s%20%E2%80%AEgnp.exe\""), std::string::npos);
   EXPECT_EQ(ranking.find("Jerry's"), std::string::npos);
   const std::string player = c.Get("/ranking/player/Tom%20%26%20Jerry%27s%20%E2%80%AEgnp.exe")->body;
-  EXPECT_NE(player.find("<h1 id=\"nickname\">" + shown + "</h1>"), std::string::npos) << player.substr(0, 3000);
-  EXPECT_NE(player.find("<title>" + shown), std::string::npos);
+  EXPECT_NE(player.find("<h1 id=\"nickname\"><bdi dir=\"auto\">" + shown + "</bdi></h1>"), std::string::npos)
+      << player.substr(0, 3000);
+  EXPECT_NE(player.find("<title>\u2068" + shown + "\u2069"), std::string::npos);
   EXPECT_EQ(player.find("Jerry's"), std::string::npos);
 
   // The search box and the missing player's page repeat what was asked.
@@ -245,6 +246,32 @@ TEST(Service, EveryShownTextIsEscaped) {
       << missing->body;
   // The API carries the name as JSON text.
   EXPECT_EQ(json::parse(c.Get("/api/ranking")->body)["entries"][0]["nickname"], hostile);
+}
+
+// What a player wrote stands in its own direction, and a pile of combining
+// marks is cut to two; the missing player's page repeats no part of the
+// address as page text.
+TEST(Service, PlayerTextsAreIsolatedAndMarksClipped) {
+  LocalService svc;
+  std::string marks;
+  for (int i = 0; i < 120; ++i) marks += "\xcc\x81";  // U+0301
+  const std::string nick = "Z" + marks + "\xe2\x80\xae" "evil";
+  ASSERT_EQ(svc.Client().Post("/ranking/submit", Doc(MakeSubmission(nick, 5000)), "application/json")->status, 200);
+  const std::string ranking = svc.Client().Get("/ranking")->body;
+  EXPECT_NE(ranking.find("<bdi dir=\"auto\">Z\xcc\x81\xcc\x81\xe2\x80\xae" "evil</bdi>"), std::string::npos);
+  EXPECT_EQ(ranking.find("\xcc\x81\xcc\x81\xcc\x81"), std::string::npos);
+  EXPECT_EQ(ClipMarks("a\xcc\x81\xcc\x82\xcc\x83" "b\xcc\x81"), "a\xcc\x81\xcc\x82" "b\xcc\x81");
+  EXPECT_EQ(ClipMarks("\xff\xcc\x81"), "\xff\xcc\x81");
+  const auto missing = svc.Client().Get("/ranking/player/%E2%80%AEevil%20link");
+  ASSERT_EQ(missing->status, 404);
+  const std::string text = missing->body.substr(0, missing->body.find("<input"));
+  EXPECT_EQ(text.find("evil"), std::string::npos) << missing->body;
+  EXPECT_NE(missing->body.find("dir=\"auto\" aria-label=\"Nickname\" value=\"\xe2\x80\xae" "evil link\""),
+            std::string::npos);
+  const auto nowhere = svc.Client().Get("/%E2%80%AEsome/evil/words");
+  EXPECT_EQ(nowhere->status, 404);
+  EXPECT_EQ(nowhere->body.find("evil"), std::string::npos);
+  EXPECT_EQ(nowhere->body.find("\xe2\x80\xae"), std::string::npos);
 }
 
 TEST(Service, HtmlEscapeCoversMarkupBrokenBytesAndControls) {
@@ -336,11 +363,13 @@ TEST(Service, ManualIsServedFromItsFolderOnly) {
   EXPECT_NE(real->body.find("<html"), std::string::npos);
 }
 
-// A body that never finishes is answered 400 after the read timeout and the
-// connection closed after the keep-alive timeout at the latest; the server
-// answers others meanwhile. A broken request line gets an answer too.
+// A body that never finishes is answered 408 at the request's deadline and
+// the connection closed; the server answers others meanwhile. A broken
+// request line gets an answer too.
 TEST(Service, SlowAndBrokenRequestsAreBounded) {
-  LocalService svc;
+  HttpLimits limits;
+  limits.requestDeadline = std::chrono::milliseconds(1500);
+  LocalService svc({}, limits);
   const auto start = std::chrono::steady_clock::now();
   std::string slowAnswer;
   bool closed = false;
@@ -348,15 +377,16 @@ TEST(Service, SlowAndBrokenRequestsAreBounded) {
     slowAnswer = RawExchange(svc.port(),
                              "POST /ranking/submit HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                              "Content-Length: 300\r\n\r\n{\"protocol\":2,",
-                             std::chrono::seconds(kReadTimeoutSeconds + kKeepAliveSeconds + 5), &closed);
+                             std::chrono::seconds(8), &closed);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(svc.Client().Get("/healthz")->status, 200);  // not held up
   slow.join();
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(closed);
-  EXPECT_LT(waited, kReadTimeoutSeconds + kKeepAliveSeconds + 3.0);
-  EXPECT_EQ(slowAnswer.rfind("HTTP/1.1 400", 0), 0u) << slowAnswer;
+  EXPECT_LT(waited, 1.5 + 2.0 + 1.0);  // the deadline, the lingering close, slack
+  EXPECT_EQ(slowAnswer.rfind("HTTP/1.1 408", 0), 0u) << slowAnswer;
+  EXPECT_NE(slowAnswer.find("{\"accepted\":false"), std::string::npos) << slowAnswer;
   EXPECT_EQ(svc.store().PlayerCount(), 0);
 
   const std::string broken = RawExchange(svc.port(), "NONSENSE\r\n\r\n", std::chrono::seconds(3));

@@ -2,8 +2,13 @@
 // (the first schema's migration, a newer schema, a foreign database).
 #include <sqlite3.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "sqlitestore.h"
 #include "store_conformance.h"
@@ -119,6 +124,75 @@ TEST(SqliteStore, RefusesForeignFilesAndAddresses) {
   EXPECT_THROW(OpenStore("sqlite:"), StoreError);
   EXPECT_THROW(OpenStore("mysql://localhost/x"), StoreError);
   EXPECT_THROW(OpenStore(""), StoreError);
+}
+
+// A small volume (a 16 MiB tmpfs) takes thousands of submissions: the log is
+// checkpointed early, by the checkpointer rather than the writer; when the
+// volume fills all the same, the store recovers once space returns.
+TEST(SqliteStore, ASmallVolumeDoesNotFillWithLog) {
+  TempDir dir;
+  const auto mountPoint = dir.path() / "small";
+  std::filesystem::create_directory(mountPoint);
+  if (::geteuid() != 0 || ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16m") != 0)
+    GTEST_SKIP() << "mounting a tmpfs needs root";
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  const auto db = mountPoint / "ranking.db";
+  auto store = OpenStore("sqlite:" + db.string());
+  std::atomic<int> failed{0};
+  std::uintmax_t walMax = 0;
+  std::atomic<bool> writing{true};
+  std::thread watcher([&] {
+    while (writing.load()) {
+      std::error_code ec;
+      walMax = std::max<std::uintmax_t>(walMax, std::filesystem::file_size(db.string() + "-wal", ec) * !ec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 1500; ++i) {
+        try {
+          auto s = MakeSubmission("w" + std::to_string(t) + "-" + std::to_string(i), 1000 + i);
+          store->Submit(s, std::string(64, 'a'), "x", 1'765'000'000'000LL + i, 0);
+        } catch (const StoreError&) {
+          ++failed;
+        }
+      }
+    });
+  for (auto& w : writers) w.join();
+  writing.store(false);
+  watcher.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(store->PlayerCount(), 6000);
+  EXPECT_LT(walMax, std::uintmax_t{10} << 20) << "bytes of log at most";
+
+  // Full: a filler takes the rest of the volume; writes may fail meanwhile.
+  {
+    std::FILE* filler = std::fopen((mountPoint / "filler").c_str(), "w");
+    ASSERT_NE(filler, nullptr);
+    std::string block(1 << 16, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {}
+    std::fclose(filler);
+  }
+  for (int i = 0; i < 300; ++i) {
+    try {
+      store->Submit(MakeSubmission("full" + std::to_string(i), 5), std::string(64, 'b'), "x", 1'765'000'100'000LL, 0);
+    } catch (const StoreError&) {
+    }
+  }
+  std::filesystem::remove(mountPoint / "filler");
+  for (int i = 0; i < 100; ++i) {
+    try {
+      store->Submit(MakeSubmission("back" + std::to_string(i), 5), std::string(64, 'c'), "x", 1'765'000'200'000LL, 0);
+    } catch (const StoreError& e) {
+      ADD_FAILURE() << i << ": " << e.what();
+    }
+  }
+  EXPECT_NE(store->Player("back99", 1), std::nullopt);
 }
 
 }  // namespace
