@@ -126,8 +126,11 @@ TEST_F(PolishTest, DialogsUseTheTemplateFaceOrTheStatedFallback) {
     EXPECT_EQ(font.pointSize(), 8);
     const QString used = QFontInfo(font).family();
     EXPECT_TRUE(used == QStringLiteral("Tahoma") || used == QStringLiteral("DejaVu Sans")) << used.toStdString();
-    // The dialog units come from the face actually used.
+    // The dialog units come from the face actually used, at its full width;
+    // the fallback sets the texts narrower, at about the width of the face
+    // the templates were made for.
     EXPECT_EQ(dialog.Units().charHeight, QFontMetrics(font).height());
+    EXPECT_EQ(font.stretch(), used == QStringLiteral("Tahoma") ? QFont::AnyStretch : kFallbackFontStretch);
   }
 }
 
