@@ -273,6 +273,11 @@ void CTarnwickDlg::RefreshMarketplace() {
   SetTextIfChanged(IDC_CRIME_TEXT, tr("Crime rating : %1").arg(location.crimeRating));
   SetTextIfChanged(IDC_LOCATION_NAME, QString::fromUtf8(location.name));
   ShowMarketHint(s, g_world.currentLocation);
+  // The inventory line's profit preview compares with this marketplace: it
+  // follows every change of place (by the mouse, a key or the box's own
+  // keys) and of prices at once.
+  const int line = ControlAs<QListWidget>(IDC_INV_NAMES)->currentRow();
+  ShowInventoryHint(line < 0 || line >= g_world.inventoryCount ? 0 : line);
 }
 
 void CTarnwickDlg::RefreshInventory() {

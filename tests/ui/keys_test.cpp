@@ -297,3 +297,45 @@ TEST_F(KeysTest, MenuKeysWorkAfterAMenuWasOpenedAndClosedWithTheKeyboard) {
     }
   }
 }
+
+// The inventory line's profit preview compares with the marketplace where
+// the player is: travelling by a key shows the new place's profit at once,
+// as travelling with the mouse does.
+TEST_F(KeysTest, TheProfitPreviewFollowsTravelByKey) {
+  // A good traded at the first and the last place at different prices.
+  const Location& first = g_world.locations[0];
+  const Location& last = g_world.locations[7];
+  int at = -1, there = -1;
+  for (int i = 0; i < first.itemCount && at < 0; ++i)
+    for (int j = 0; j < last.itemCount; ++j)
+      if (std::string_view(first.items[i].name) == last.items[j].name && first.items[i].price != last.items[j].price) {
+        at = i, there = j;
+        break;
+      }
+  ASSERT_GE(at, 0) << "no good traded at both places for different prices";
+  const int paid = (first.items[at].price + last.items[there].price) / 2 + 1;
+  ui_testing::SetItem(g_world.inventory[0], first.items[at].name, 1, paid, 1, 99999, "A good.");
+  g_world.inventoryCount = 1;
+  g_world.unitsCarried = 1;
+  const auto preview = [](int price, int paidPrice) {
+    const int d = price - paidPrice;
+    return (d >= 0 ? QStringLiteral("[You can sell for +$%1 profit.]").arg(d)
+                   : QStringLiteral("[You can sell for -$%1 profit.]").arg(-d))
+        .toStdString();
+  };
+  window->RefreshInventory();
+  ASSERT_EQ(window->Text(IDC_INV_DESCRIPTION).toStdString(), preview(first.items[at].price, paid));
+
+  Key("Ctrl+8");
+  ASSERT_EQ(g_world.currentLocation, 7);
+  EXPECT_EQ(window->Text(IDC_INV_DESCRIPTION).toStdString(), preview(last.items[there].price, paid));
+  EXPECT_EQ(window->Control(IDC_INV_DESCRIPTION)->toolTip().toStdString(), preview(last.items[there].price, paid));
+  Key("Ctrl+1");
+  EXPECT_EQ(window->Text(IDC_INV_DESCRIPTION).toStdString(), preview(first.items[at].price, paid));
+  // The box's own keys, with the keyboard in it.
+  auto* box = window->ControlAs<QComboBox>(IDC_LOCATION);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_End);
+  ASSERT_EQ(g_world.currentLocation, 7);
+  EXPECT_EQ(window->Text(IDC_INV_DESCRIPTION).toStdString(), preview(last.items[there].price, paid));
+}
