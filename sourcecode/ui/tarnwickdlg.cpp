@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <random>
@@ -51,6 +50,7 @@
 #include "trading.h"
 #include "translate.h"
 #include "translation.h"
+#include "windowplacement.h"
 
 static CLog g_log;
 
@@ -404,27 +404,16 @@ void CTarnwickDlg::RecordLostGame() {
 }
 
 void CTarnwickDlg::ShowHallOfFame(int highlighted) {
-  if (!hallOfFameWindow_) {
-    hallOfFameWindow_ = new HallOfFameWindow(this);
-    // Beside the main window, where the new game dialog (centred on it) does
-    // not hide it: to the right if the screen has room, else to the left.
-    const QRect frame = frameGeometry();
-    const QRect room = screen() ? screen()->availableGeometry() : QRect();
-    const QSize size = hallOfFameWindow_->frameSize();
-    const int gap = 8;
-    if (room.isValid() && frame.right() + gap + size.width() <= room.right())
-      hallOfFameWindow_->move(frame.right() + gap, frame.top());
-    else if (room.isValid() && frame.left() - gap - size.width() >= room.left())
-      hallOfFameWindow_->move(frame.left() - gap - size.width(), frame.top());
-  }
+  if (!hallOfFameWindow_) hallOfFameWindow_ = new HallOfFameWindow(this);
   const std::string problem = hallOfFame_.TakeProblem();
   const QString notice =
       problem.empty() ? QString()
                       : QCoreApplication::translate("CTarnwickDlg", "The hall of fame's file could not be used as it is:\n%1.")
                             .arg(QString::fromStdString(problem));
   hallOfFameWindow_->ShowList(hallOfFame_.List(), highlighted, notice);
-  hallOfFameWindow_->show();
-  hallOfFameWindow_->raise();
+  // Beside the main window, where the new game dialog (centred on it) does
+  // not hide it either.
+  windowplacement::Present(hallOfFameWindow_, this);
 }
 
 void CTarnwickDlg::ShowNewGameDialog() {
@@ -686,9 +675,7 @@ void CTarnwickDlg::OnTradeJournal() {
     journalWindow_ = new TradeJournalWindow(g_world.journal ? *g_world.journal : g_journal, g_world, this);
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
   }
-  journalWindow_->show();
-  journalWindow_->raise();
-  journalWindow_->activateWindow();
+  windowplacement::Present(journalWindow_, this);
 }
 
 void CTarnwickDlg::OpenAddress(const std::string& address) {

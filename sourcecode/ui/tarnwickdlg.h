@@ -68,7 +68,8 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   void OnBuyPowerup(int buttonId);
   void OnPowerupInfo(int buttonId);
   void OnManageBankAccount();
-  // Opens the trade journal window, or raises it when it is open.
+  // Opens the trade journal window, or brings it back (restored, raised,
+  // active) when it is open.
   void OnTradeJournal();
   TradeJournalWindow* JournalWindow() const { return journalWindow_; }
   void OnPlay();
