@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <random>
@@ -74,7 +75,9 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG, BuildWhenNeed
   setObjectName(QStringLiteral("TarnwickMainWindow"));
   // One size: the window system scales it for the title bar and the task
   // switcher (the desktop entry's icon theme has every size).
-  setWindowIcon(QIcon(artwork::Picture(IDR_MAINFRAME, QSize(kIconSize, kIconSize), 1.0)));
+  // Every window of the game carries it, its message boxes too.
+  QApplication::setWindowIcon(QIcon(artwork::Picture(IDR_MAINFRAME, QSize(kIconSize, kIconSize), 1.0)));
+  setWindowIcon(QApplication::windowIcon());
 
   Bind(IDC_BUY, [this] { OnBuyItem(); });
   Bind(IDC_SELL, [this] { OnSellItem(); });
@@ -633,7 +636,7 @@ void CTarnwickDlg::OnCommand(int id) {
     case ID_HELP_MANUAL:
       // The local-file form: any folder name, with blanks, "#", "?" or "%"
       // in it, makes an address that opens.
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(ManualPage())));
+      OpenUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(ManualPage())));
       break;
     case ID_HELP_FORUMS:
       OpenAddress(tarnwick::net::Addresses().forums);
@@ -678,9 +681,18 @@ void CTarnwickDlg::OnTradeJournal() {
   windowplacement::Present(journalWindow_, this);
 }
 
-void CTarnwickDlg::OpenAddress(const std::string& address) {
-  // Handed to the desktop; what it makes of it is not reported.
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+void CTarnwickDlg::OpenAddress(const std::string& address) { OpenUrl(QUrl(QString::fromStdString(address))); }
+
+void CTarnwickDlg::OpenUrl(const QUrl& url) {
+  // Handed to the desktop; the player is told nothing of what it makes of
+  // it. A refusal is logged, once an address in a run, so that whoever
+  // looks can find why nothing opened.
+  if (QDesktopServices::openUrl(url)) return;
+  static QSet<QString> logged;
+  const QString shown = url.toString(QUrl::FullyEncoded);
+  if (logged.contains(shown)) return;
+  logged.insert(shown);
+  g_log.Write("\nThe desktop could not open %s (no program to open it, or it failed).", shown.toUtf8().constData());
 }
 
 void CTarnwickDlg::CloseWindow() {

@@ -15,6 +15,7 @@
 #include "watch.h"
 
 class QEvent;
+class QUrl;
 class HallOfFameWindow;
 class QListWidget;
 
@@ -104,6 +105,7 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   // The manual page to open, relative to the game folder.
   static QString ManualPage();
   void OpenAddress(const std::string& address);
+  void OpenUrl(const QUrl& url);
   // The system menu (right click on the window or Alt+Space).
   void ShowSystemMenu(const QPoint& globalPos);
   // A profile was loaded or a game created while a dialog was open.
