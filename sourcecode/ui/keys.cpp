@@ -22,6 +22,7 @@ constexpr KeyCommand kKeys[] = {
     {T::Button, IDC_SELL, "Ctrl+E", QT_TRANSLATE_NOOP("Keys", "Sell the selected inventory item")},
     {T::Button, IDC_USE, "Ctrl+U", QT_TRANSLATE_NOOP("Keys", "Use the selected inventory item")},
     {T::Menu, ID_ACTIONS_BANK, "Ctrl+M", nullptr},
+    {T::Menu, ID_STATISTICS_JOURNAL, "Ctrl+J", nullptr},
     {T::Button, IDC_BUY_ATHLETIC, "F5", QT_TRANSLATE_NOOP("Keys", "Buy the X2005 Athletic Wear")},
     {T::Button, IDC_BUY_KEVLAR, "F6", QT_TRANSLATE_NOOP("Keys", "Buy the Kevlar Suit")},
     {T::Button, IDC_BUY_MILITARY, "F7", QT_TRANSLATE_NOOP("Keys", "Buy the Y34 Military Wear")},

@@ -183,6 +183,7 @@ void CTarnwickDlg::UpdateEconomy() {
   inTick_ = true;
   Services& services = CurrentServices();
   EconomyTick(g_world, services.clock->NowMs(), *services.random, markers_, view_);
+  if (g_world.journal) g_world.journal->AfterEvents(g_world, g_world.GameTime());
   // The label changes once a second; the tick runs for nearly every event.
   if (view_.dayText[0] && view_.shownSecond != dayLabelSecond_) {
     dayLabelSecond_ = view_.shownSecond;

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ledger.h"
@@ -24,6 +25,7 @@ class Journal;
 class QChart;
 class QChartView;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -63,6 +65,9 @@ class TradeJournalWindow : public QWidget {
   QChart* WorthChart() const { return worthChart_; }
   int Redraws() const { return redraws_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void BuildPricesView(QWidget* page);
   void BuildLedgerView(QWidget* page);
@@ -83,7 +88,7 @@ class TradeJournalWindow : public QWidget {
   QChart* priceChart_ = nullptr;
   QChartView* priceChartView_ = nullptr;
   QTableWidget* lastSeen_ = nullptr;
-  std::vector<int> lastSeenMs_;  // per row of lastSeen_
+  std::vector<std::pair<int, int>> lastSeenMs_;  // per row of lastSeen_: when changed, when seen
   int agesMinute_ = -1;          // the minute of play the ages were written for
 
   LedgerTableModel* ledgerModel_ = nullptr;

@@ -19,15 +19,20 @@ QHash<QString, QRect>& Kept() {
   return kept;
 }
 
-// Notes the place and size of the window it belongs to whenever it closes.
+// Notes the place and size of the window it belongs to whenever it closes,
+// and gives the keyboard back to the main window then (a desktop without a
+// window manager would leave it nowhere).
 class PlaceKeeper final : public QObject {
  public:
   explicit PlaceKeeper(QWidget* window) : QObject(window) { window->installEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::Hide || event->type() == QEvent::Close) {
-      auto* window = static_cast<QWidget*>(watched);
       if (!window->isMinimized() && window->isVisible()) Kept().insert(window->objectName(), window->geometry());
     }
+    if (event->type() == QEvent::Close && window->isActiveWindow())
+      if (QWidget* main = window->parentWidget() ? window->parentWidget()->window() : nullptr; main && main->isVisible())
+        main->activateWindow();
     return QObject::eventFilter(watched, event);
   }
 };

@@ -144,6 +144,7 @@ for letter in g s a h; do
   menu_in_and_out "$letter"; key_opens ctrl+e Tarnwick           # no item selected
   menu_in_and_out "$letter"; key_opens ctrl+u Tarnwick           # no item selected
   menu_in_and_out "$letter"; key_opens ctrl+m "Your bank account"
+  menu_in_and_out "$letter"; key_opens ctrl+j "Trade journal"
   menu_in_and_out "$letter"; key_opens F5 Tarnwick               # buy the athletic wear?
   menu_in_and_out "$letter"; key_opens F6 Tarnwick               # not enough money
   menu_in_and_out "$letter"; key_opens F7 Tarnwick               # not enough money
