@@ -421,7 +421,8 @@ void TradeJournalWindow::BuildLedgerView(QWidget* page) {
 
   itemTotals_ = NewTable({tr("Item"), tr("Bought"), tr("Sold"), tr("Spent"), tr("Proceeds"), tr("Profit")});
   locationTotals_ = NewTable({tr("Location"), tr("Spent"), tr("Proceeds"), tr("Profit"), tr("Other cash")});
-  auto* totals = new QSplitter(Qt::Horizontal);
+  totals_ = new QSplitter(Qt::Horizontal);
+  auto* totals = totals_;
   totals->addWidget(itemTotals_);
   totals->addWidget(locationTotals_);
   totals->setSizes({5500, 4500});
@@ -673,6 +674,10 @@ void TradeJournalWindow::RefreshLedger() {
   if (!totalsSized_ && !totals.items.empty()) {
     itemTotals_->resizeColumnsToContents();
     locationTotals_->resizeColumnsToContents();
+    // The two tables share the width as their columns need it (the longer
+    // words of a translation need more), so neither hides a column.
+    const int items = itemTotals_->horizontalHeader()->length(), places = locationTotals_->horizontalHeader()->length();
+    totals_->setSizes({items, places});
     totalsSized_ = true;
   }
   WidenColumns(itemTotals_);

@@ -29,6 +29,7 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -96,6 +97,7 @@ class TradeJournalWindow : public QWidget {
   QTableView* ledgerView_ = nullptr;
   QTableWidget* itemTotals_ = nullptr;
   QTableWidget* locationTotals_ = nullptr;
+  QSplitter* totals_ = nullptr;  // the two tables of totals, side by side
   QLabel* totalsLabel_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   bool ledgerSized_ = false, totalsSized_ = false;  // columns fitted to the first rows

@@ -243,6 +243,10 @@ TEST_F(TradeJournalTest, InterestRowsSayWhatTheySumAndColumnsWidenForLongerNumbe
             (QStringList{"Day 0 @146", "", "Interest", "interest, 10 minutes from @146"}));
   EXPECT_EQ(RowTexts(m, 3).at(LedgerTableColumnBank), "$5");
 
+  // The tables of totals share the width so that neither hides a column.
+  for (const QTableWidget* totals : {window->ItemTotalsTable(), window->LocationTotalsTable()})
+    EXPECT_GE(totals->viewport()->width(), totals->horizontalHeader()->length()) << totals->columnCount();
+
   const int cashWidth = table->horizontalHeader()->sectionSize(LedgerTableColumnCash);
   w->cash = 2'000'000'000;
   journal.ledger.Money(*w, LedgerKind::Fee, 200'000, -1'999'999'999, 0, 0);
