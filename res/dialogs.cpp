@@ -11,14 +11,16 @@ namespace {
 using K = ControlKind;
 
 // Main window: location panel, marketplace, inventory, profile info, news,
-// pause button, powerups and soundtrack.
+// pause button, powerups and soundtrack. The texts the game fills in keep
+// to one line: a value too long for its control ends in "…" and shows whole
+// in the tooltip.
 constexpr ControlTemplate kMainWindowControls[] = {
     // Location and time.
     {kIdStatic, K::GroupBox, TK_NOOP("Dialogs", "Location and time info"), 131, 4, 130, 72, kStyleNone, 0},
     {IDC_LOCATION_PICTURE, K::Picture, nullptr, 6, 4, 121, 84, kStyleNone, IDB_LOCATION0},
-    {IDC_DAY, K::Static, "Day 1", 137, 15, 75, 8, kStyleNone, 0},
-    {IDC_LOCATION_NAME, K::Static, "Warehouses", 137, 25, 106, 8, kStyleNone, 0},
-    {IDC_CRIME_TEXT, K::Static, "Crime rating : 2", 137, 36, 50, 8, kStyleNone, 0},
+    {IDC_DAY, K::Static, "Day 1", 137, 15, 75, 8, kEndEllipsis, 0},
+    {IDC_LOCATION_NAME, K::Static, "Warehouses", 137, 25, 106, 8, kEndEllipsis, 0},
+    {IDC_CRIME_TEXT, K::Static, "Crime rating : 2", 137, 36, 50, 8, kEndEllipsis, 0},
     {IDC_CRIME_BAR, K::Progress, nullptr, 189, 37, 66, 7, kSmooth, 0},
     {kIdStatic, K::Static, TK_NOOP("Dialogs", "Choose your location :"), 137, 47, 73, 10, kStyleNone, 0},
     {IDC_LOCATION, K::ComboBox, nullptr, 137, 58, 121, 12, kStyleNone, 0},
@@ -32,7 +34,7 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {IDC_MARKET_QTY, K::ListBox, nullptr, 81, 137, 28, 147, kStyleNone, 0},
     {IDC_MARKET_PRICE, K::ListBox, nullptr, 109, 137, 45, 147, kStyleNone, 0},
     {IDC_MARKET_DESCRIPTION, K::Static, "Marketplace item description", 10, 287, 143, 8, kEndEllipsis, 0},
-    {IDC_CHANCE, K::Static, "Chance of making a profit on this : 100%", 10, 297, 141, 9, kStyleNone, 0},
+    {IDC_CHANCE, K::Static, "Chance of making a profit on this : 100%", 10, 297, 141, 9, kEndEllipsis, 0},
 
     // Trading buttons between the panels.
     {IDC_BUY, K::PushButton, TK_NOOP("Dialogs", "Buy"), 160, 137, 22, 19, kStyleNone, 0},
@@ -51,24 +53,24 @@ constexpr ControlTemplate kMainWindowControls[] = {
 
     // Profile information.
     {kIdStatic, K::GroupBox, TK_NOOP("Dialogs", "Profile info"), 265, 4, 156, 112, kStyleNone, 0},
-    {IDC_NICKNAME, K::Static, "Nickname : ", 271, 14, 89, 9, kStyleNone, 0},
+    {IDC_NICKNAME, K::Static, "Nickname : ", 271, 14, 89, 9, kEndEllipsis, 0},
     {kIdStatic, K::Picture, nullptr, 365, 9, 55, 74, kStyleNone, IDB_PROFILE},
-    {IDC_CASH, K::Static, "Cash : $1000", 272, 28, 87, 10, kStyleNone, 0},
-    {IDC_BANK, K::Static, "Bank account : $1200", 272, 37, 88, 10, kStyleNone, 0},
-    {IDC_DEBT, K::Static, "Debt : $800", 272, 46, 90, 10, kStyleNone, 0},
-    {IDC_SCORE, K::Static, "Score : 500 points", 272, 59, 89, 10, kStyleNone, 0},
-    {IDC_RANK, K::Static, "Rank : 0 (punk)", 272, 69, 89, 10, kStyleNone, 0},
-    {IDC_HEALTH_TEXT, K::Static, "Health (100/100):", 269, 85, 66, 8, kStyleNone, 0},
+    {IDC_CASH, K::Static, "Cash : $1000", 272, 28, 87, 10, kEndEllipsis, 0},
+    {IDC_BANK, K::Static, "Bank account : $1200", 272, 37, 88, 10, kEndEllipsis, 0},
+    {IDC_DEBT, K::Static, "Debt : $800", 272, 46, 90, 10, kEndEllipsis, 0},
+    {IDC_SCORE, K::Static, "Score : 500 points", 272, 59, 89, 10, kEndEllipsis, 0},
+    {IDC_RANK, K::Static, "Rank : 0 (punk)", 272, 69, 89, 10, kEndEllipsis, 0},
+    {IDC_HEALTH_TEXT, K::Static, "Health (100/100):", 269, 85, 66, 8, kEndEllipsis, 0},
     {IDC_HEALTH_BAR, K::Progress, nullptr, 337, 86, 81, 7, kSmooth, 0},
-    {IDC_BANKRUPTCY_TEXT, K::Static, "Bankruptcy (100%):", 269, 95, 66, 8, kStyleNone, 0},
+    {IDC_BANKRUPTCY_TEXT, K::Static, "Bankruptcy (100%):", 269, 95, 66, 8, kEndEllipsis, 0},
     {IDC_BANKRUPTCY_BAR, K::Progress, nullptr, 337, 96, 81, 7, kSmooth, 0},
-    {IDC_UNITS_TEXT, K::Static, "Inventory (15/15):", 269, 104, 66, 8, kStyleNone, 0},
+    {IDC_UNITS_TEXT, K::Static, "Inventory (15/15):", 269, 104, 66, 8, kEndEllipsis, 0},
     {IDC_UNITS_BAR, K::Progress, nullptr, 337, 105, 81, 7, kSmooth, 0},
 
     // Pause button and news line.
     {IDC_PAUSE, K::PushButton, TK_NOOP("Dialogs", "Pause the game"), 132, 79, 130, 13, kStyleNone, 0},
     {kIdStatic, K::GroupBox, TK_NOOP("Dialogs", "News"), 6, 91, 255, 26, kStyleNone, 0},
-    {IDC_NEWS, K::Static, "-", 9, 102, 247, 9, kStyleNone, 0},
+    {IDC_NEWS, K::Static, "-", 9, 102, 247, 9, kEndEllipsis, 0},
 
     // Decoration beside the inventory.
     {kIdStatic, K::Picture, nullptr, 341, 121, 79, 123, kStyleNone, IDB_TALL},
@@ -87,13 +89,13 @@ constexpr ControlTemplate kMainWindowControls[] = {
 
     // Soundtrack.
     {kIdStatic, K::GroupBox, TK_NOOP("Dialogs", "Soundtrack"), 341, 247, 79, 63, kStyleNone, 0},
-    {IDC_ARTIST, K::Static, "ARTIST", 345, 256, 54, 8, kStyleNone, 0},
-    {IDC_TRACK, K::Static, "TRACK", 345, 265, 54, 8, kStyleNone, 0},
+    {IDC_ARTIST, K::Static, "ARTIST", 345, 256, 54, 8, kEndEllipsis, 0},
+    {IDC_TRACK, K::Static, "TRACK", 345, 265, 54, 8, kEndEllipsis, 0},
     {IDC_PLAY, K::PushButton, TK_NOOP("Dialogs", "Play"), 343, 277, 19, 17, kStyleNone, 0},
     {IDC_STOP, K::PushButton, TK_NOOP("Dialogs", "Stop"), 364, 277, 19, 17, kStyleNone, 0},
     {IDC_NEXT_TRACK, K::PushButton, ">>", 385, 277, 14, 17, kStyleNone, 0},
     {IDC_VOLUME_SLIDER, K::Slider, nullptr, 399, 251, 19, 56, kVertical | kNoTicks, 0},
-    {IDC_VOLUME_TEXT, K::Static, "Volume : 100%", 343, 297, 52, 8, kStyleNone, 0},
+    {IDC_VOLUME_TEXT, K::Static, "Volume : 100%", 343, 297, 52, 8, kEndEllipsis, 0},
 };
 
 // Buy item from the marketplace.
@@ -120,12 +122,12 @@ constexpr ControlTemplate kSellItemControls[] = {
 constexpr ControlTemplate kBankAccountControls[] = {
     {kIdStatic, K::Picture, nullptr, 155, 0, 80, 95, kStyleNone, IDB_BANK},
     {kIdStatic, K::GroupBox, TK_NOOP("Dialogs", "Account information"), 1, 4, 152, 49, kStyleNone, 0},
-    {IDC_BANK_BALANCE, K::Static, "Available balance : $1000", 7, 14, 142, 11, kStyleNone, 0},
-    {IDC_BANK_DEBT, K::Static, "Loan amount : $1000", 7, 25, 142, 11, kStyleNone, 0},
-    {IDC_BANK_CASH, K::Static, "Available cash : $1000", 7, 36, 142, 11, kStyleNone, 0},
+    {IDC_BANK_BALANCE, K::Static, "Available balance : $1000", 7, 14, 142, 11, kEndEllipsis, 0},
+    {IDC_BANK_DEBT, K::Static, "Loan amount : $1000", 7, 25, 142, 11, kEndEllipsis, 0},
+    {IDC_BANK_CASH, K::Static, "Available cash : $1000", 7, 36, 142, 11, kEndEllipsis, 0},
     {kIdStatic, K::GroupBox, TK_NOOP("Dialogs", "Current bank rates"), 1, 59, 152, 37, kStyleNone, 0},
-    {IDC_BANK_DEPOSIT_RATE, K::Static, "Interest rate for deposits : 1%", 7, 69, 142, 11, kStyleNone, 0},
-    {IDC_BANK_LOAN_RATE, K::Static, "Interest rate for loans : 4%", 7, 81, 142, 11, kStyleNone, 0},
+    {IDC_BANK_DEPOSIT_RATE, K::Static, "Interest rate for deposits : 1%", 7, 69, 142, 11, kEndEllipsis, 0},
+    {IDC_BANK_LOAN_RATE, K::Static, "Interest rate for loans : 4%", 7, 81, 142, 11, kEndEllipsis, 0},
     {kIdStatic, K::Static, TK_NOOP("Dialogs", "Select amount :"), 7, 106, 53, 9, kStyleNone, 0},
     {IDC_BANK_AMOUNT, K::Edit, nullptr, 66, 104, 69, 13, kDigitsOnly | kAutoHScroll, 0},
     {IDC_BANK_DEPOSIT, K::PushButton, TK_NOOP("Dialogs", "Deposit"), 5, 122, 57, 13, kStyleNone, 0},

@@ -23,7 +23,7 @@ constexpr MenuItemTemplate kMainMenu[] = {
     {1, ID_STATISTICS_VIEW, TK_NOOP("Menus", "&View Statistics"), kMenuNone},
     {1, ID_STATISTICS_SUBMIT, TK_NOOP("Menus", "&Submit statistics (to the online ranking page)"), kMenuNone},
     {1, ID_STATISTICS_ONLINE, TK_NOOP("Menus", "View online statistics"), kMenuNone},
-    {1, ID_STATISTICS_JOURNAL, TK_NOOP("Menus", "Trade journal"), kMenuNone},
+    {1, ID_STATISTICS_JOURNAL, TK_NOOP("Menus", "&Trade journal"), kMenuNone},
     {1, ID_STATISTICS_HALLOFFAME, TK_NOOP("Menus", "&Hall of fame"), kMenuNone},
 
     {0, ID_MENU_DIVIDER, "|", kMenuGrayed},

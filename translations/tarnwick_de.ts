@@ -99,7 +99,7 @@ still, doch die Stunden warten nicht auf dich.</translation>
     </message>
     <message>
         <source>Volume : %1%</source>
-        <translation>Lautst. %1%</translation>
+        <translation>Lautstärke %1%</translation>
     </message>
     <message>
         <source>Cash : $%1</source>
@@ -127,7 +127,7 @@ still, doch die Stunden warten nicht auf dich.</translation>
     </message>
     <message>
         <source>Health (%1/100):</source>
-        <translation>Leben (%1/100):</translation>
+        <translation>Gesundheit (%1/100):</translation>
     </message>
     <message>
         <source>Bankruptcy (%1%):</source>
@@ -242,11 +242,13 @@ Drücke OK, um weiterzuspielen...</translation>
     </message>
     <message>
         <source>Sell</source>
-        <translation>Verk.</translation>
+        <translation>Ver-
+kauf</translation>
     </message>
     <message>
         <source>Use</source>
-        <translation>Nutz.</translation>
+        <translation>Nut-
+zen</translation>
     </message>
     <message>
         <source>Inventory</source>
@@ -274,7 +276,7 @@ Drücke OK, um weiterzuspielen...</translation>
     </message>
     <message>
         <source>X2005 Athletic Wear ($500)</source>
-        <translation>X2005 Athletic Wear ($500)</translation>
+        <translation>X2005-Sportanzug ($500)</translation>
     </message>
     <message>
         <source>Kevlar Suit ($1500)</source>
@@ -282,7 +284,7 @@ Drücke OK, um weiterzuspielen...</translation>
     </message>
     <message>
         <source>Y34 Military Wear ($4000)</source>
-        <translation>Y34 Military Wear ($4000)</translation>
+        <translation>Y34-Kampfanzug ($4000)</translation>
     </message>
     <message>
         <source>Soundtrack</source>
@@ -777,7 +779,7 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     </message>
     <message>
         <source>Buy the X2005 Athletic Wear</source>
-        <translation>X2005 Athletic Wear kaufen</translation>
+        <translation>X2005-Sportanzug kaufen</translation>
     </message>
     <message>
         <source>Buy the Kevlar Suit</source>
@@ -785,11 +787,11 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     </message>
     <message>
         <source>Buy the Y34 Military Wear</source>
-        <translation>Y34 Military Wear kaufen</translation>
+        <translation>Y34-Kampfanzug kaufen</translation>
     </message>
     <message>
         <source>About the X2005 Athletic Wear</source>
-        <translation>Über X2005 Athletic Wear</translation>
+        <translation>Über den X2005-Sportanzug</translation>
     </message>
     <message>
         <source>About the Kevlar Suit</source>
@@ -797,7 +799,7 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     </message>
     <message>
         <source>About the Y34 Military Wear</source>
-        <translation>Über Y34 Military Wear</translation>
+        <translation>Über den Y34-Kampfanzug</translation>
     </message>
     <message>
         <source>Pause the game</source>
@@ -883,12 +885,12 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
         <translation>Über Tarnwick ...</translation>
     </message>
     <message>
-        <source>Trade journal</source>
-        <translation>Handelsbuch</translation>
-    </message>
-    <message>
         <source>&amp;Hall of fame</source>
         <translation>&amp;Ruhmeshalle</translation>
+    </message>
+    <message>
+        <source>&amp;Trade journal</source>
+        <translation>&amp;Handelsbuch</translation>
     </message>
 </context>
 <context>
@@ -1085,13 +1087,13 @@ Xetonine   +20% Gesundheit</translation>
     </message>
     <message>
         <source>Purchase : X2005 Athletic Wear for $500?</source>
-        <translation>Kaufen : X2005 Athletic Wear für $500?</translation>
+        <translation>Kaufen : X2005-Sportanzug für $500?</translation>
     </message>
     <message>
         <source>Buy the X2005 Athletic Wear to obtain a higher body performance.
 It can help you run faster, thanks to the material it&apos;s made from.</source>
-        <translation>Kaufe die X2005 Athletic Wear für mehr körperliche Leistung.
-Dank ihres Materials hilft sie dir, schneller zu rennen.</translation>
+        <translation>Kaufe den X2005-Sportanzug für mehr körperliche Leistung.
+Dank seines Materials hilft er dir, schneller zu rennen.</translation>
     </message>
     <message>
         <source>Purchase : Kevlar Suit for $1500?</source>
@@ -1105,12 +1107,12 @@ Im Kampf kann er den Schaden um 50% verringern.</translation>
     </message>
     <message>
         <source>Purchase : Y34 Military Wear for $4000?</source>
-        <translation>Kaufen : Y34 Military Wear für $4000?</translation>
+        <translation>Kaufen : Y34-Kampfanzug für $4000?</translation>
     </message>
     <message>
         <source>The Y34 Military Wear, protects your body against damage, and
 helps you inflict higher damage in fights.</source>
-        <translation>Die Y34 Military Wear schützt deinen Körper vor Schaden und
+        <translation>Der Y34-Kampfanzug schützt deinen Körper vor Schaden und
 hilft dir, im Kampf mehr Schaden anzurichten.</translation>
     </message>
     <message>
@@ -1535,6 +1537,14 @@ Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher
     <message>
         <source>CSV files (*.csv)</source>
         <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>interest, %1 minutes from @%2</source>
+        <translation>Zinsen, %1 Minuten ab @%2</translation>
+    </message>
+    <message>
+        <source>Changed</source>
+        <translation>Geändert</translation>
     </message>
 </context>
 <context>

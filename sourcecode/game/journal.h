@@ -42,9 +42,23 @@ class Journal {
     ledger.SampleWorth(w, gameTimeMs);
   }
 
+  // After the rules booked money events (a surrender, a fee, a trade...):
+  // the net worth is sampled as they left it, so a change between two price
+  // beats shows. The window calls it as it handles its next event, when the
+  // rules have finished with the money; nothing is sampled when no event was
+  // booked since the last call (interest alone waits for the price beats).
+  void AfterEvents(const GameWorld& w, int gameTimeMs) {
+    if (ledger.EventsBooked() == sampledAfter_) return;
+    sampledAfter_ = ledger.EventsBooked();
+    ledger.SampleWorth(w, gameTimeMs);
+  }
+
   std::size_t MemoryBytes() const { return prices.MemoryBytes() + ledger.MemoryBytes(); }
   // Grows whenever anything in the journal changes.
   std::uint64_t Revision() const { return prices.Revision() + ledger.Revision(); }
+
+ private:
+  std::uint64_t sampledAfter_ = 0;  // ledger.EventsBooked() at the last AfterEvents
 };
 
 // The running game's journal (the program attaches it to g_world).

@@ -83,6 +83,7 @@ void Ledger::Add(const LedgerEvent& event) {
   e.paid = NotNegative(e.paid);
   for (std::int64_t* v : {&e.cash, &e.bank, &e.debt, &e.cost, &e.profit}) *v = Capped(*v);
   ++revision_;
+  ++booked_;
   if (events_.size() >= kMaxEvents) {
     // The oldest quarter goes at once, so a full ledger moves its events
     // rarely.

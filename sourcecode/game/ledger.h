@@ -146,6 +146,9 @@ class Ledger {
   std::uint64_t Revision() const { return revision_; }
   // The same for the net worth samples alone.
   std::uint64_t WorthRevision() const { return worthRevision_; }
+  // Counts every event booked (interest growing in its open event is not a
+  // new one); it never goes back, also when old events are dropped.
+  std::uint64_t EventsBooked() const { return booked_; }
 
   // --- ledger.csv -----------------------------------------------------------
   // Header "time_ms,kind,location,item,quantity,price,paid,cash,bank,debt,
@@ -181,6 +184,7 @@ class Ledger {
 
   std::uint64_t revision_ = 0;
   std::uint64_t worthRevision_ = 0;
+  std::uint64_t booked_ = 0;
   std::vector<LedgerEvent> events_;
   std::vector<WorthSample> worth_;
   std::vector<std::string> names_;

@@ -32,15 +32,21 @@ enum ControlStyle : unsigned {
   kDisabled = 1u << 6,    // created disabled
   kCenter = 1u << 7,      // static text: centred
   kRight = 1u << 8,       // static text: right-aligned
-  kEndEllipsis = 1u << 9, // static text: one line, a text too long for it ends in "…"
+  kEndEllipsis = 1u << 9, // static text: one line, a text too long for it ends in "…" (and shows
+                          // whole in a tooltip, unless the control is given one of its own)
 };
 
 inline constexpr int kIdStatic = -1;  // a control nobody addresses
 
 // The face the dialogs use where a template's face is not installed (the
 // templates name Tahoma, which free desktops rarely have): a sans-serif face
-// every Debian desktop has, close to it in shape and width.
+// every Debian desktop has, close to it in shape. It is wider than Tahoma,
+// for which the templates' widths were made: the dialog units come from it
+// as it is, and the texts are set in it at kFallbackFontStretch (its
+// condensed cut where one is installed), about Tahoma's width, so that a
+// text made to fit a control in Tahoma fits it here too.
 inline constexpr const char* kFallbackFontFace = "DejaVu Sans";
+inline constexpr int kFallbackFontStretch = 87;  // QFont::SemiCondensed
 
 struct ControlTemplate {
   int id;            // control id, or kIdStatic

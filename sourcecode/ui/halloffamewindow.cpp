@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "halloffame.h"
 #include "standing.h"
+#include "translate.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ void HallOfFameWindow::ShowList(const HallOfFame& fame, int highlighted, const Q
         QString::number(row + 1),
         QString::fromUtf8(e.nickname.data(), static_cast<qsizetype>(e.nickname.size())),
         QString::number(e.score),
-        QStringLiteral("%1 (%2)").arg(e.rank).arg(QString::fromLatin1(RankName(rankIndex))),
+        QStringLiteral("%1 (%2)").arg(e.rank).arg(QString::fromUtf8(tarnwick::Tr("Rules", RankName(rankIndex)))),
         QString::number(e.days),
         QString::fromStdString(e.date),
     };
@@ -83,3 +85,12 @@ void HallOfFameWindow::ShowList(const HallOfFame& fame, int highlighted, const Q
 }
 
 QString HallOfFameWindow::Notice() const { return notice_->isVisible() ? notice_->text() : QString(); }
+
+void HallOfFameWindow::keyPressEvent(QKeyEvent* event) {
+  // Escape closes it, as it leaves a dialog.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class HallOfFame;
+class QKeyEvent;
 class QLabel;
 class QTableWidget;
 
@@ -23,6 +24,9 @@ class HallOfFameWindow : public QWidget {
   QTableWidget* Table() const { return table_; }
   int HighlightedRow() const { return highlighted_; }
   QString Notice() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QTableWidget* table_;

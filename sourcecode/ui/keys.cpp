@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QList>
 #include <QShortcut>
@@ -21,6 +22,7 @@ constexpr KeyCommand kKeys[] = {
     {T::Button, IDC_SELL, "Ctrl+E", QT_TRANSLATE_NOOP("Keys", "Sell the selected inventory item")},
     {T::Button, IDC_USE, "Ctrl+U", QT_TRANSLATE_NOOP("Keys", "Use the selected inventory item")},
     {T::Menu, ID_ACTIONS_BANK, "Ctrl+M", nullptr},
+    {T::Menu, ID_STATISTICS_JOURNAL, "Ctrl+J", nullptr},
     {T::Button, IDC_BUY_ATHLETIC, "F5", QT_TRANSLATE_NOOP("Keys", "Buy the X2005 Athletic Wear")},
     {T::Button, IDC_BUY_KEVLAR, "F6", QT_TRANSLATE_NOOP("Keys", "Buy the Kevlar Suit")},
     {T::Button, IDC_BUY_MILITARY, "F7", QT_TRANSLATE_NOOP("Keys", "Buy the Y34 Military Wear")},
@@ -79,6 +81,20 @@ QList<QKeySequence> BuildReserved() {
   return keys;
 }
 
+// Refills the inventory lists before a menu command runs from its key (and
+// only then: a click in the menu runs it as it is).
+class RefillBeforeShortcut final : public QObject {
+ public:
+  explicit RefillBeforeShortcut(CTarnwickDlg& window) : QObject(&window), window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Shortcut) window_.RefreshInventory();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CTarnwickDlg& window_;
+};
+
 }  // namespace
 
 std::span<const KeyCommand> MainWindowKeys() { return kKeys; }
@@ -104,6 +120,7 @@ void InstallMainWindowKeys(CTarnwickDlg& window) {
   // Qt hands such a key to its shortcut instead of delivering the key
   // press, so the shortcut refills the inventory lists itself first, as
   // the hook does at every key press.
+  auto* refill = new RefillBeforeShortcut(window);
   QHash<QAbstractButton*, QStringList> buttonKeys;
   QHash<QAbstractButton*, const char*> buttonWhat;
   QStringList locationKeys;
@@ -112,16 +129,16 @@ void InstallMainWindowKeys(CTarnwickDlg& window) {
     switch (k.target) {
       case KeyTarget::Menu:
         if (QAction* action = window.MenuAction(k.id)) {
-          // The menu item shows the key (and answers it while its menu is
-          // open); the window's shortcut answers it everywhere else.
+          // The menu item holds the key, and it is the key's one
+          // registration: it shows beside the item and answers anywhere in
+          // the window, the menu bar included (a second registration on the
+          // window would make the key ambiguous there, and Qt would run
+          // neither).
           QList<QKeySequence> keys = action->shortcuts();
           keys << sequence;
           action->setShortcuts(keys);
-          action->setShortcutContext(Qt::WidgetShortcut);
-          QObject::connect(new QShortcut(sequence, &window), &QShortcut::activated, action, [&window, action] {
-            window.RefreshInventory();
-            if (action->isEnabled()) action->trigger();
-          });
+          action->setShortcutContext(Qt::WindowShortcut);
+          action->installEventFilter(refill);
         }
         break;
       case KeyTarget::Button:

@@ -15,7 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
-#include <QScreen>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <random>
@@ -51,6 +51,7 @@
 #include "trading.h"
 #include "translate.h"
 #include "translation.h"
+#include "windowplacement.h"
 
 static CLog g_log;
 
@@ -74,7 +75,9 @@ CTarnwickDlg::CTarnwickDlg() : TemplateDialog(IDD_TARNWICK_DIALOG, BuildWhenNeed
   setObjectName(QStringLiteral("TarnwickMainWindow"));
   // One size: the window system scales it for the title bar and the task
   // switcher (the desktop entry's icon theme has every size).
-  setWindowIcon(QIcon(artwork::Picture(IDR_MAINFRAME, QSize(kIconSize, kIconSize), 1.0)));
+  // Every window of the game carries it, its message boxes too.
+  QApplication::setWindowIcon(QIcon(artwork::Picture(IDR_MAINFRAME, QSize(kIconSize, kIconSize), 1.0)));
+  setWindowIcon(QApplication::windowIcon());
 
   Bind(IDC_BUY, [this] { OnBuyItem(); });
   Bind(IDC_SELL, [this] { OnSellItem(); });
@@ -180,6 +183,7 @@ void CTarnwickDlg::UpdateEconomy() {
   inTick_ = true;
   Services& services = CurrentServices();
   EconomyTick(g_world, services.clock->NowMs(), *services.random, markers_, view_);
+  if (g_world.journal) g_world.journal->AfterEvents(g_world, g_world.GameTime());
   // The label changes once a second; the tick runs for nearly every event.
   if (view_.dayText[0] && view_.shownSecond != dayLabelSecond_) {
     dayLabelSecond_ = view_.shownSecond;
@@ -273,6 +277,11 @@ void CTarnwickDlg::RefreshMarketplace() {
   SetTextIfChanged(IDC_CRIME_TEXT, tr("Crime rating : %1").arg(location.crimeRating));
   SetTextIfChanged(IDC_LOCATION_NAME, QString::fromUtf8(location.name));
   ShowMarketHint(s, g_world.currentLocation);
+  // The inventory line's profit preview compares with this marketplace: it
+  // follows every change of place (by the mouse, a key or the box's own
+  // keys) and of prices at once.
+  const int line = ControlAs<QListWidget>(IDC_INV_NAMES)->currentRow();
+  ShowInventoryHint(line < 0 || line >= g_world.inventoryCount ? 0 : line);
 }
 
 void CTarnwickDlg::RefreshInventory() {
@@ -399,27 +408,16 @@ void CTarnwickDlg::RecordLostGame() {
 }
 
 void CTarnwickDlg::ShowHallOfFame(int highlighted) {
-  if (!hallOfFameWindow_) {
-    hallOfFameWindow_ = new HallOfFameWindow(this);
-    // Beside the main window, where the new game dialog (centred on it) does
-    // not hide it: to the right if the screen has room, else to the left.
-    const QRect frame = frameGeometry();
-    const QRect room = screen() ? screen()->availableGeometry() : QRect();
-    const QSize size = hallOfFameWindow_->frameSize();
-    const int gap = 8;
-    if (room.isValid() && frame.right() + gap + size.width() <= room.right())
-      hallOfFameWindow_->move(frame.right() + gap, frame.top());
-    else if (room.isValid() && frame.left() - gap - size.width() >= room.left())
-      hallOfFameWindow_->move(frame.left() - gap - size.width(), frame.top());
-  }
+  if (!hallOfFameWindow_) hallOfFameWindow_ = new HallOfFameWindow(this);
   const std::string problem = hallOfFame_.TakeProblem();
   const QString notice =
       problem.empty() ? QString()
                       : QCoreApplication::translate("CTarnwickDlg", "The hall of fame's file could not be used as it is:\n%1.")
                             .arg(QString::fromStdString(problem));
   hallOfFameWindow_->ShowList(hallOfFame_.List(), highlighted, notice);
-  hallOfFameWindow_->show();
-  hallOfFameWindow_->raise();
+  // Beside the main window, where the new game dialog (centred on it) does
+  // not hide it either.
+  windowplacement::Present(hallOfFameWindow_, this);
 }
 
 void CTarnwickDlg::ShowNewGameDialog() {
@@ -647,7 +645,7 @@ void CTarnwickDlg::OnCommand(int id) {
     case ID_HELP_MANUAL:
       // The local-file form: any folder name, with blanks, "#", "?" or "%"
       // in it, makes an address that opens.
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(ManualPage())));
+      OpenUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(ManualPage())));
       break;
     case ID_HELP_FORUMS:
       OpenAddress(tarnwick::net::Addresses().forums);
@@ -689,14 +687,21 @@ void CTarnwickDlg::OnTradeJournal() {
     journalWindow_ = new TradeJournalWindow(g_world.journal ? *g_world.journal : g_journal, g_world, this);
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
   }
-  journalWindow_->show();
-  journalWindow_->raise();
-  journalWindow_->activateWindow();
+  windowplacement::Present(journalWindow_, this);
 }
 
-void CTarnwickDlg::OpenAddress(const std::string& address) {
-  // Handed to the desktop; what it makes of it is not reported.
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+void CTarnwickDlg::OpenAddress(const std::string& address) { OpenUrl(QUrl(QString::fromStdString(address))); }
+
+void CTarnwickDlg::OpenUrl(const QUrl& url) {
+  // Handed to the desktop; the player is told nothing of what it makes of
+  // it. A refusal is logged, once an address in a run, so that whoever
+  // looks can find why nothing opened.
+  if (QDesktopServices::openUrl(url)) return;
+  static QSet<QString> logged;
+  const QString shown = url.toString(QUrl::FullyEncoded);
+  if (logged.contains(shown)) return;
+  logged.insert(shown);
+  g_log.Write("\nThe desktop could not open %s (no program to open it, or it failed).", shown.toUtf8().constData());
 }
 
 void CTarnwickDlg::CloseWindow() {

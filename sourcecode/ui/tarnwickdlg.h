@@ -15,6 +15,7 @@
 #include "watch.h"
 
 class QEvent;
+class QUrl;
 class HallOfFameWindow;
 class QListWidget;
 
@@ -68,7 +69,8 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   void OnBuyPowerup(int buttonId);
   void OnPowerupInfo(int buttonId);
   void OnManageBankAccount();
-  // Opens the trade journal window, or raises it when it is open.
+  // Opens the trade journal window, or brings it back (restored, raised,
+  // active) when it is open.
   void OnTradeJournal();
   TradeJournalWindow* JournalWindow() const { return journalWindow_; }
   void OnPlay();
@@ -103,6 +105,7 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   // The manual page to open, relative to the game folder.
   static QString ManualPage();
   void OpenAddress(const std::string& address);
+  void OpenUrl(const QUrl& url);
   // The system menu (right click on the window or Alt+Space).
   void ShowSystemMenu(const QPoint& globalPos);
   // A profile was loaded or a game created while a dialog was open.

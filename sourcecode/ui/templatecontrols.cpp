@@ -1,5 +1,6 @@
 #include "templatecontrols.h"
 
+#include <QHelpEvent>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolTip>
 
 void TemplateSlider::mouseReleaseEvent(QMouseEvent* event) {
   QSlider::mouseReleaseEvent(event);
@@ -17,6 +19,26 @@ QString ElidedLabel::VisibleText() const {
   QString line = text();
   line.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+}
+
+QString ElidedLabel::ShownToolTip() const {
+  if (!toolTip().isEmpty()) return toolTip();
+  return VisibleText() == QString(text()).replace(QLatin1Char('\n'), QLatin1Char(' ')) ? QString() : text();
+}
+
+bool ElidedLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    const QString tip = ShownToolTip();
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, this, rect());
+    }
+    return true;
+  }
+  return QLabel::event(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* /*event*/) {

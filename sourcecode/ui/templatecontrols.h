@@ -22,15 +22,19 @@ class TemplateSlider : public QSlider {
 };
 
 // A one-line text label that cuts the end of a text too long for it with
-// "…". text() stays the whole text.
+// "…". text() stays the whole text, and a cut text shows whole in the
+// label's tooltip when it has none of its own.
 class ElidedLabel : public QLabel {
   Q_OBJECT
  public:
   using QLabel::QLabel;
   // What the label shows: the text, or its start followed by "…".
   QString VisibleText() const;
+  // The tooltip the label shows: its own, or the whole text when it is cut.
+  QString ShownToolTip() const;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 };
 

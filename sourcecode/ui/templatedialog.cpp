@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -51,7 +52,7 @@ QString WrapWords(const QString& text, const QFontMetrics& fm, int width) {
 }
 }  // namespace
 
-QFont TemplateFont(const DialogTemplate& t) {
+QFont TemplateUnitsFont(const DialogTemplate& t) {
   QFont font = QApplication::font();
   QStringList faces;
   if (t.fontFace && *t.fontFace) faces << QString::fromUtf8(t.fontFace);
@@ -59,6 +60,13 @@ QFont TemplateFont(const DialogTemplate& t) {
   font.setFamilies(faces);
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(t.fontPoints);
+  return font;
+}
+
+QFont TemplateFont(const DialogTemplate& t) {
+  QFont font = TemplateUnitsFont(t);
+  const bool faceInstalled = t.fontFace && *t.fontFace && QFontDatabase::hasFamily(QString::fromUtf8(t.fontFace));
+  if (!faceInstalled) font.setStretch(kFallbackFontStretch);
   return font;
 }
 
@@ -81,7 +89,7 @@ void TemplateDialog::BuildNow() {
 void TemplateDialog::Build(const DialogTemplate& t) {
   const QFont font = TemplateFont(t);
   setFont(font);
-  units_ = DialogUnits::ForFont(font);
+  units_ = DialogUnits::ForFont(TemplateUnitsFont(t));
   setWindowTitle(QCoreApplication::translate("Dialogs", t.caption));
 
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

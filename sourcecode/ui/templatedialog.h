@@ -24,9 +24,11 @@ struct DialogUnits {
   static DialogUnits ForFont(const QFont& font);
 };
 
-// The font of a template: its face and size, or kFallbackFontFace at that
-// size where the face is not installed.
+// The font of a template's texts: its face and size, or kFallbackFontFace at
+// that size and kFallbackFontStretch where the face is not installed.
 QFont TemplateFont(const DialogTemplate& t);
+// The font the template's dialog units come from: the same at full width.
+QFont TemplateUnitsFont(const DialogTemplate& t);
 
 // Gives the keyboard focus back, once a modal dialog or message box has
 // closed, to the modal window beneath it (or the window that had the focus

@@ -4,11 +4,13 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "economy.h"
 #include "fileio.h"
@@ -65,6 +68,16 @@ QString KindText(LedgerKind kind) {
     case LedgerKind::Surrender: return TradeJournalWindow::tr("Surrender");
   }
   return {};
+}
+
+bool IsInterest(LedgerKind k) { return k == LedgerKind::Interest || k == LedgerKind::LoanInterest; }
+
+// What an interest row sums: the interest of up to ten minutes of play from
+// its time on (the row grows until they are over).
+QString InterestText(int fromMs) {
+  return TradeJournalWindow::tr("interest, %1 minutes from @%2")
+      .arg(Ledger::kInterestWindowMs / 60'000)
+      .arg(BeatOfGameTime(fromMs));
 }
 
 bool HasCost(LedgerKind k) { return k == LedgerKind::Sell || k == LedgerKind::Use || k == LedgerKind::Drop; }
@@ -167,6 +180,35 @@ QTableWidgetItem* Cell(const QString& text, bool number = false) {
   return item;
 }
 
+// Makes every column of `view` at least as wide as what it shows in sight
+// (a live update brings longer numbers); a column is never made narrower,
+// so the player's own widths stay. The last column stretches anyway.
+void WidenColumns(QTableView* view) {
+  QHeaderView* header = view->horizontalHeader();
+  const int last = header->count() - 1;
+  for (int c = 0; c < last; ++c) {
+    const int needed =
+        std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), header->sectionSizeHint(c));
+    if (header->sectionSize(c) < needed) header->resizeSection(c, needed);
+  }
+}
+
+// A place's colour in the price chart: the same every time the place shows,
+// whatever the other lines (from its place in the world's list of locations,
+// or from its name where the world does not have it).
+QColor PlaceColour(const GameWorld& world, const QString& place) {
+  static const QColor kColours[] = {
+      QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),  QColor(214, 39, 40),
+      QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
+      QColor(188, 189, 34), QColor(23, 190, 207),
+  };
+  constexpr int kCount = static_cast<int>(std::size(kColours));
+  const QByteArray name = place.toUtf8();
+  for (int i = 0; i < CountWithin(world.locationCount, kMaxLocations); ++i)
+    if (name == world.locations[i].name) return kColours[i % kCount];
+  return kColours[qHash(place) % kCount];
+}
+
 // Keeps the scroll positions of a view across a refill.
 class KeptScroll {
  public:
@@ -244,7 +286,7 @@ class LedgerTableModel : public QAbstractTableModel {
       case Time: return TimeText(e.timeMs);
       case Location: return Q(ledger_->Name(e.location));
       case Kind: return KindText(e.kind);
-      case Item: return Q(ledger_->Name(e.item));
+      case Item: return IsInterest(e.kind) ? InterestText(e.timeMs) : Q(ledger_->Name(e.item));
       case Units: return e.quantity ? QString::number(e.quantity) : QString();
       case Price: return e.price ? Money(e.price) : QString();
       case Cash: return e.cash ? Money(e.cash) : QString();
@@ -343,7 +385,7 @@ void TradeJournalWindow::BuildPricesView(QWidget* page) {
   priceChartView_->setRenderHint(QPainter::Antialiasing);
   priceChartView_->setMinimumHeight(240);
 
-  lastSeen_ = NewTable({tr("Location"), tr("Last price"), tr("Seen")});
+  lastSeen_ = NewTable({tr("Location"), tr("Last price"), tr("Changed"), tr("Seen")});
 
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(priceChartView_);
@@ -379,7 +421,8 @@ void TradeJournalWindow::BuildLedgerView(QWidget* page) {
 
   itemTotals_ = NewTable({tr("Item"), tr("Bought"), tr("Sold"), tr("Spent"), tr("Proceeds"), tr("Profit")});
   locationTotals_ = NewTable({tr("Location"), tr("Spent"), tr("Proceeds"), tr("Profit"), tr("Other cash")});
-  auto* totals = new QSplitter(Qt::Horizontal);
+  totals_ = new QSplitter(Qt::Horizontal);
+  auto* totals = totals_;
   totals->addWidget(itemTotals_);
   totals->addWidget(locationTotals_);
   totals->setSizes({5500, 4500});
@@ -553,6 +596,7 @@ void TradeJournalWindow::RefreshPrices() {
     for (qsizetype i = 0; i < names.size(); ++i) {
       auto* line = new QLineSeries;
       line->setName(names[i]);
+      line->setColor(PlaceColour(world_, names[i]));
       line->replace(lines[i]);
       line->setPointsVisible(lines[i].size() <= 2);
       priceChart_->addSeries(line);
@@ -564,14 +608,13 @@ void TradeJournalWindow::RefreshPrices() {
   {
     KeptScroll keep(lastSeen_);
     lastSeen_->setRowCount(static_cast<int>(last.size()));
-    lastSeenMs_.assign(last.size(), 0);
+    lastSeenMs_.assign(last.size(), {0, 0});
     for (std::size_t i = 0; i < last.size(); ++i) {
       const int row = static_cast<int>(i);
       lastSeen_->setItem(row, 0, Cell(Q(last[i].location)));
       lastSeen_->setItem(row, 1, Cell(Money(last[i].price), true));
-      lastSeenMs_[i] = last[i].seenMs;
+      lastSeenMs_[i] = {last[i].changedMs, last[i].seenMs};
     }
-    if (!last.empty()) lastSeen_->resizeColumnToContents(0);
     agesMinute_ = -1;
     RefreshAges();
   }
@@ -582,17 +625,23 @@ void TradeJournalWindow::RefreshAges() {
   const int minute = now / 60'000;
   if (minute == agesMinute_) return;
   agesMinute_ = minute;
-  for (std::size_t i = 0; i < lastSeenMs_.size(); ++i)
-    lastSeen_->setItem(static_cast<int>(i), 2, Cell(Q(AgeText(now - lastSeenMs_[i]))));
+  // When the price was last seen to change, and when the place was last seen.
+  for (std::size_t i = 0; i < lastSeenMs_.size(); ++i) {
+    lastSeen_->setItem(static_cast<int>(i), 2, Cell(Q(AgeText(now - lastSeenMs_[i].first))));
+    lastSeen_->setItem(static_cast<int>(i), 3, Cell(Q(AgeText(now - lastSeenMs_[i].second))));
+  }
+  WidenColumns(lastSeen_);
 }
 
 void TradeJournalWindow::RefreshLedger() {
   const Ledger& ledger = journal_.ledger;
   ledgerModel_->Update(ledger);
+  // Fitted to the first rows, then widened as longer numbers come.
   if (!ledgerSized_ && ledgerModel_->rowCount() > 0) {
     ledgerView_->resizeColumnsToContents();
     ledgerSized_ = true;
   }
+  WidenColumns(ledgerView_);
 
   const LedgerTotals totals = ledger.Totals();
   {
@@ -625,8 +674,14 @@ void TradeJournalWindow::RefreshLedger() {
   if (!totalsSized_ && !totals.items.empty()) {
     itemTotals_->resizeColumnsToContents();
     locationTotals_->resizeColumnsToContents();
+    // The two tables share the width as their columns need it (the longer
+    // words of a translation need more), so neither hides a column.
+    const int items = itemTotals_->horizontalHeader()->length(), places = locationTotals_->horizontalHeader()->length();
+    totals_->setSizes({items, places});
     totalsSized_ = true;
   }
+  WidenColumns(itemTotals_);
+  WidenColumns(locationTotals_);
   const KindTotals& interest = totals.kinds[static_cast<int>(LedgerKind::Interest)];
   const KindTotals& loanInterest = totals.kinds[static_cast<int>(LedgerKind::LoanInterest)];
   totalsLabel_->setText(tr("Realised profit: %1   Interest earned: %2   Loan interest: %3   Events: %4")
@@ -690,4 +745,13 @@ void TradeJournalWindow::OnExport() {
   const QString proposed = QDir::home().filePath(QStringLiteral("tarnwick-ledger.csv"));
   const QString path = QFileDialog::getSaveFileName(this, tr("Export the ledger"), proposed, tr("CSV files (*.csv)"));
   if (!path.isEmpty()) ExportTo(path);
+}
+
+void TradeJournalWindow::keyPressEvent(QKeyEvent* event) {
+  // Escape closes it, as it leaves a dialog.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ledger.h"
@@ -24,9 +25,11 @@ class Journal;
 class QChart;
 class QChartView;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -63,6 +66,9 @@ class TradeJournalWindow : public QWidget {
   QChart* WorthChart() const { return worthChart_; }
   int Redraws() const { return redraws_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void BuildPricesView(QWidget* page);
   void BuildLedgerView(QWidget* page);
@@ -83,7 +89,7 @@ class TradeJournalWindow : public QWidget {
   QChart* priceChart_ = nullptr;
   QChartView* priceChartView_ = nullptr;
   QTableWidget* lastSeen_ = nullptr;
-  std::vector<int> lastSeenMs_;  // per row of lastSeen_
+  std::vector<std::pair<int, int>> lastSeenMs_;  // per row of lastSeen_: when changed, when seen
   int agesMinute_ = -1;          // the minute of play the ages were written for
 
   LedgerTableModel* ledgerModel_ = nullptr;
@@ -91,6 +97,7 @@ class TradeJournalWindow : public QWidget {
   QTableView* ledgerView_ = nullptr;
   QTableWidget* itemTotals_ = nullptr;
   QTableWidget* locationTotals_ = nullptr;
+  QSplitter* totals_ = nullptr;  // the two tables of totals, side by side
   QLabel* totalsLabel_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   bool ledgerSized_ = false, totalsSized_ = false;  // columns fitted to the first rows

@@ -390,6 +390,41 @@ TEST_F(JournalTest, NetWorthIsSampledAtPriceBeatsWhenItChanged) {
   EXPECT_EQ(ledger.Worth().back().cash, static_cast<int>(Ledger::kMaxWorthSamples));
 }
 
+// A loss between two price beats shows in the net worth: after the rules
+// booked an event, the next call samples the worth as the event left it;
+// without a new event (interest growing alone) nothing is sampled.
+TEST_F(JournalTest, NetWorthIsSampledAfterEveryBookedEventNotOnlyAtPriceBeats) {
+  const auto& worth = journal.ledger.Worth();
+  journal.AfterEvents(*w, 1'000);
+  EXPECT_TRUE(worth.empty()) << "no event booked yet";
+
+  // The surrender takes half the cash.
+  journal.ledger.Money(*w, LedgerKind::Surrender, 3'000, -(w->cash - w->cash / 2), 0, 0);
+  w->cash /= 2;
+  journal.AfterEvents(*w, 3'005);
+  ASSERT_EQ(worth.size(), 1u);
+  EXPECT_EQ(worth[0].timeMs, 3'005);
+  EXPECT_EQ(worth[0].cash, w->cash);
+  journal.AfterEvents(*w, 4'000);
+  EXPECT_EQ(worth.size(), 1u) << "nothing new booked";
+
+  journal.ledger.AddInterest(LedgerKind::Interest, 5'000, 4);
+  w->bankBalance += 4;
+  journal.AfterEvents(*w, 5'000);  // an interest event opens: booked
+  ASSERT_EQ(worth.size(), 2u);
+  journal.ledger.AddInterest(LedgerKind::Interest, 6'000, 4);  // grows the open one
+  w->bankBalance += 4;
+  journal.AfterEvents(*w, 6'000);
+  EXPECT_EQ(worth.size(), 2u) << "interest growing alone waits for the price beats";
+
+  // A fee, booked after the cash changed.
+  w->cash -= 100;
+  journal.ledger.Money(*w, LedgerKind::Fee, 7'000, -100, 0, 0);
+  journal.AfterEvents(*w, 7'000);
+  ASSERT_EQ(worth.size(), 3u);
+  EXPECT_EQ(worth[2].Net(), std::int64_t{w->cash} + w->bankBalance - w->debt);
+}
+
 // --- Recording changes nothing ---------------------------------------------------
 
 TEST_F(JournalTest, AGamePlayedWithTheJournalEndsAsOneWithout) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QSet>
+#include <QShortcut>
 #include <QTest>
 
 #include "bankaccountdialog.h"
@@ -236,3 +237,105 @@ TEST_F(KeysTest, AKeyTicksTheEconomyAndRefillsTheInventoryButDoesNotRunTheGameWa
 }
 
 }  // namespace
+
+// One registration per key: a window shortcut or a menu item's, never both
+// (Qt runs neither of two where both apply).
+TEST_F(KeysTest, EveryKeyIsRegisteredOnce) {
+  for (const KeyCommand& k : MainWindowKeys()) {
+    const QKeySequence key = KeySequenceOf(k);
+    int registrations = 0;
+    for (QShortcut* s : window->findChildren<QShortcut*>())
+      registrations += static_cast<int>(s->keys().count(key));
+    for (QAction* a : window->MenuBar()->findChildren<QAction*>())
+      registrations += static_cast<int>(a->shortcuts().count(key));
+    EXPECT_EQ(registrations, 1) << k.keys;
+  }
+}
+
+// Each menu opened with Alt and its letter and closed with Escape leaves the
+// keyboard in the menu bar; every menu command's key still runs its command
+// there (with two registrations of one key, the menu item's and the
+// window's, Qt found the key ambiguous and ran neither).
+TEST_F(KeysTest, MenuKeysWorkAfterAMenuWasOpenedAndClosedWithTheKeyboard) {
+  QMenuBar* bar = window->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  int bankDialogs = 0;
+  TemplateDialog::modalRunner = [&](TemplateDialog& d) {
+    if (dynamic_cast<CBankAccountDialog*>(&d)) ++bankDialogs;
+    else ADD_FAILURE() << "unexpected dialog " << d.windowTitle().toStdString();
+    return QDialog::Rejected;
+  };
+  const struct {
+    const char* key;
+    std::vector<std::string> boxes;
+    int bank;
+  } cases[] = {
+      {"Ctrl+M", {}, 1},
+      {"Ctrl+S", {"Game saved for : ace"}, 0},
+      {"Ctrl+N", {"Start new game?\n(Current game will not be saved)"}, 0},
+      {"Ctrl+O", {"Abbandon current game and load a different one?\n(Current game will not be saved)"}, 0},
+      {"Ctrl+Q", {"Exit game?"}, 0},
+      {"Ctrl+P", {"Game is paused.\nPress OK to continue..."}, 0},
+  };
+  for (const QKeySequence& mnemonic : MenuMnemonics()) {
+    SCOPED_TRACE(mnemonic.toString().toStdString());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.key);
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), mnemonic[0].key(),
+                      mnemonic[0].keyboardModifiers());
+      QWidget* popup = QApplication::activePopupWidget();
+      ASSERT_NE(popup, nullptr) << "the menu did not open";
+      QTest::keyClick(popup, Qt::Key_Escape);
+      ASSERT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu did not close";
+      ASSERT_EQ(QApplication::focusWidget(), bar) << "the keyboard is in the menu bar";
+      ui.boxes.clear();
+      bankDialogs = 0;
+      ui.answers.assign(1, PromptAnswer::Cancel);
+      Key(c.key);
+      EXPECT_EQ(ui.Texts(), c.boxes);
+      EXPECT_EQ(bankDialogs, c.bank);
+    }
+  }
+}
+
+// The inventory line's profit preview compares with the marketplace where
+// the player is: travelling by a key shows the new place's profit at once,
+// as travelling with the mouse does.
+TEST_F(KeysTest, TheProfitPreviewFollowsTravelByKey) {
+  // A good traded at the first and the last place at different prices.
+  const Location& first = g_world.locations[0];
+  const Location& last = g_world.locations[7];
+  int at = -1, there = -1;
+  for (int i = 0; i < first.itemCount && at < 0; ++i)
+    for (int j = 0; j < last.itemCount; ++j)
+      if (std::string_view(first.items[i].name) == last.items[j].name && first.items[i].price != last.items[j].price) {
+        at = i, there = j;
+        break;
+      }
+  ASSERT_GE(at, 0) << "no good traded at both places for different prices";
+  const int paid = (first.items[at].price + last.items[there].price) / 2 + 1;
+  ui_testing::SetItem(g_world.inventory[0], first.items[at].name, 1, paid, 1, 99999, "A good.");
+  g_world.inventoryCount = 1;
+  g_world.unitsCarried = 1;
+  const auto preview = [](int price, int paidPrice) {
+    const int d = price - paidPrice;
+    return (d >= 0 ? QStringLiteral("[You can sell for +$%1 profit.]").arg(d)
+                   : QStringLiteral("[You can sell for -$%1 profit.]").arg(-d))
+        .toStdString();
+  };
+  window->RefreshInventory();
+  ASSERT_EQ(window->Text(IDC_INV_DESCRIPTION).toStdString(), preview(first.items[at].price, paid));
+
+  Key("Ctrl+8");
+  ASSERT_EQ(g_world.currentLocation, 7);
+  EXPECT_EQ(window->Text(IDC_INV_DESCRIPTION).toStdString(), preview(last.items[there].price, paid));
+  EXPECT_EQ(window->Control(IDC_INV_DESCRIPTION)->toolTip().toStdString(), preview(last.items[there].price, paid));
+  Key("Ctrl+1");
+  EXPECT_EQ(window->Text(IDC_INV_DESCRIPTION).toStdString(), preview(first.items[at].price, paid));
+  // The box's own keys, with the keyboard in it.
+  auto* box = window->ControlAs<QComboBox>(IDC_LOCATION);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_End);
+  ASSERT_EQ(g_world.currentLocation, 7);
+  EXPECT_EQ(window->Text(IDC_INV_DESCRIPTION).toStdString(), preview(last.items[there].price, paid));
+}

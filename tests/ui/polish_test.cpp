@@ -3,12 +3,16 @@
 // label's tooltip, the dialogs' font and the window's caption.
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QUrl>
 
 #include "templatecontrols.h"
+#include "serveraddress.h"
 #include "ui_support.h"
 #include "updatecheck.h"
 #include "version.h"
@@ -126,8 +130,11 @@ TEST_F(PolishTest, DialogsUseTheTemplateFaceOrTheStatedFallback) {
     EXPECT_EQ(font.pointSize(), 8);
     const QString used = QFontInfo(font).family();
     EXPECT_TRUE(used == QStringLiteral("Tahoma") || used == QStringLiteral("DejaVu Sans")) << used.toStdString();
-    // The dialog units come from the face actually used.
+    // The dialog units come from the face actually used, at its full width;
+    // the fallback sets the texts narrower, at about the width of the face
+    // the templates were made for.
     EXPECT_EQ(dialog.Units().charHeight, QFontMetrics(font).height());
+    EXPECT_EQ(font.stretch(), used == QStringLiteral("Tahoma") ? QFont::AnyStretch : kFallbackFontStretch);
   }
 }
 
@@ -141,3 +148,50 @@ TEST_F(PolishTest, TheCaptionCarriesTheOneVersion) {
 }  // namespace
 
 #include "polish_test.moc"
+
+namespace {
+
+// Every message box carries the game's window icon, as its windows do.
+TEST_F(PolishTest, MessageBoxesCarryTheWindowIcon) {
+  ASSERT_FALSE(window->windowIcon().isNull());
+  std::vector<qint64> icons;
+  const auto answer = [&icons] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    icons.push_back(box->windowIcon().isNull() ? 0 : box->windowIcon().cacheKey());
+    box->done(QMessageBox::Ok);
+  };
+  MessageBoxPrompter prompter;
+  QTimer::singleShot(0, answer);
+  prompter.Inform("A box.", PromptIcon::Information, "");
+  QTimer::singleShot(0, answer);
+  prompter.Ask("A question?", "", PromptIcon::Question, PromptButtons::OkCancel);
+  EXPECT_EQ(icons, (std::vector<qint64>{window->windowIcon().cacheKey(), window->windowIcon().cacheKey()}));
+}
+
+// An address the desktop cannot open (the test platform opens none) is
+// logged, once in a run, and the player is shown nothing.
+TEST_F(PolishTest, AnAddressTheDesktopCannotOpenIsLoggedOnce) {
+  testing_support::CapturedLog log;
+  for (int command : {ID_HELP_HOMEPAGE, ID_HELP_HOMEPAGE, ID_HELP_FORUMS, ID_STATISTICS_ONLINE, ID_HELP_MANUAL})
+    window->OnCommand(command);
+  EXPECT_TRUE(ui.boxes.empty());
+  const std::string text = log.Text();
+  const auto count = [&text](const std::string& address) {
+    int n = 0;
+    const std::string line = "\nThe desktop could not open " + address + " (";
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+  const auto& addresses = tarnwick::net::Addresses();
+  EXPECT_EQ(count(addresses.homepage), 1) << text;
+  EXPECT_EQ(count(addresses.forums), 1) << text;
+  EXPECT_EQ(count(addresses.ranking), 1) << text;
+  EXPECT_EQ(count(QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("manual/manual.html")))
+                      .toString(QUrl::FullyEncoded)
+                      .toStdString()),
+            1)
+      << text;
+}
+
+}  // namespace

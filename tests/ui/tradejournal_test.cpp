@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QToolTip>
 
+#include <set>
+
 #include "economy.h"
 #include "inventoryhint.h"
 #include "journal.h"
@@ -22,6 +24,11 @@
 #include "ui_support.h"
 
 namespace {
+
+// Columns of the ledger table: time, location, kind, item, units, price,
+// cash, bank, ...
+constexpr int LedgerTableColumnCash = 6;
+constexpr int LedgerTableColumnBank = 7;
 
 namespace fs = std::filesystem;
 using testing_support::ReadBytes;
@@ -149,20 +156,35 @@ TEST_F(TradeJournalTest, ThePricesViewChartsEveryPlaceInsideThePriceBand) {
 
   const QTableWidget* last = window->LastSeenTable();
   ASSERT_EQ(last->rowCount(), 3);
-  EXPECT_EQ(RowTexts(last, 0), (QStringList{"Crown Heights", "$94", "less than a minute ago"}));
-  EXPECT_EQ(RowTexts(last, 2), (QStringList{"Saltmarsh Docks", "$104", "less than a minute ago"}));
+  // When the price last changed, and when the place was last seen.
+  EXPECT_EQ(RowTexts(last, 0), (QStringList{"Crown Heights", "$94", "less than a minute ago", "less than a minute ago"}));
+  EXPECT_EQ(RowTexts(last, 2),
+            (QStringList{"Saltmarsh Docks", "$104", "less than a minute ago", "less than a minute ago"}));
 
   // The ages follow the game time although the journal did not change.
   const int redraws = window->Redraws();
   clock.now = 13'000 + 5 * 60'000;
   window->Refresh();
   EXPECT_EQ(window->Redraws(), redraws);
-  EXPECT_EQ(last->item(0, 2)->text(), "5 minutes ago");
-  EXPECT_EQ(last->item(1, 2)->text(), "5 minutes ago");  // the market, seen at 11 s
+  EXPECT_EQ(last->item(0, 3)->text(), "5 minutes ago");
+  EXPECT_EQ(last->item(1, 3)->text(), "5 minutes ago");  // the market, seen at 11 s
+
+  // Each place keeps its colour whatever other places an item was seen at.
+  QHash<QString, QColor> colours;
+  for (QAbstractSeries* s : series.mid(1)) colours[s->name()] = static_cast<QLineSeries*>(s)->color();
+  std::set<QRgb> distinct;
+  for (const QColor& c : colours) distinct.insert(c.rgb());
+  EXPECT_EQ(distinct.size(), 3u) << "three colours";
 
   window->ItemBox()->setCurrentText("Silk");
   EXPECT_EQ(window->PriceChart()->series().size(), 3);  // band and two places
   EXPECT_EQ(window->LastSeenTable()->rowCount(), 2);
+  for (QAbstractSeries* s : window->PriceChart()->series().mid(1))
+    EXPECT_EQ(static_cast<QLineSeries*>(s)->color(), colours.value(s->name())) << s->name().toStdString();
+  auto again = Open();
+  again->ItemBox()->setCurrentText("Silk");
+  for (QAbstractSeries* s : again->PriceChart()->series().mid(1))
+    EXPECT_EQ(static_cast<QLineSeries*>(s)->color(), colours.value(s->name())) << s->name().toStdString();
 }
 
 // Right after the first arrival every price was seen at one moment: the
@@ -203,6 +225,36 @@ TEST_F(TradeJournalTest, TheLedgerViewListsTheEventsWithTheirTotals) {
   EXPECT_EQ(RowTexts(places, 0), (QStringList{"Fishmarket Row", "$0", "$268", "$68", "$0"}));
   EXPECT_EQ(places->item(2, 0)->text(), "Crown Heights");
   EXPECT_TRUE(window->TotalsLabel()->text().startsWith("Realised profit: $62"));
+}
+
+// An interest row says what it sums; a live update that brings longer
+// numbers widens the columns that show them.
+TEST_F(TradeJournalTest, InterestRowsSayWhatTheySumAndColumnsWidenForLongerNumbers) {
+  PlayTheGame();
+  journal.ledger.AddInterest(LedgerKind::Interest, 146'000, 3);
+  journal.ledger.AddInterest(LedgerKind::Interest, 147'000, 2);
+  auto window = Open();
+  window->show();
+  window->Tabs()->setCurrentIndex(TradeJournalWindow::LedgerView);
+  QTableView* table = window->LedgerTable();
+  const QAbstractItemModel* m = table->model();
+  ASSERT_EQ(m->rowCount(), 4);
+  EXPECT_EQ(RowTexts(m, 3).mid(0, 4),
+            (QStringList{"Day 0 @146", "", "Interest", "interest, 10 minutes from @146"}));
+  EXPECT_EQ(RowTexts(m, 3).at(LedgerTableColumnBank), "$5");
+
+  // The tables of totals share the width so that neither hides a column.
+  for (const QTableWidget* totals : {window->ItemTotalsTable(), window->LocationTotalsTable()})
+    EXPECT_GE(totals->viewport()->width(), totals->horizontalHeader()->length()) << totals->columnCount();
+
+  const int cashWidth = table->horizontalHeader()->sectionSize(LedgerTableColumnCash);
+  w->cash = 2'000'000'000;
+  journal.ledger.Money(*w, LedgerKind::Fee, 200'000, -1'999'999'999, 0, 0);
+  window->Refresh();
+  ASSERT_EQ(m->rowCount(), 5);
+  const int needed = table->fontMetrics().horizontalAdvance(QStringLiteral("-$1999999999"));
+  EXPECT_GT(table->horizontalHeader()->sectionSize(LedgerTableColumnCash), cashWidth);
+  EXPECT_GE(table->horizontalHeader()->sectionSize(LedgerTableColumnCash), needed);
 }
 
 TEST_F(TradeJournalTest, TheNetWorthViewDrawsBothCurves) {
@@ -328,7 +380,7 @@ TEST_F(TradeJournalTest, TheMenuOpensOneWindowAndTheInventoryHintsTheBestPrice) 
     if (a->text() == "&Statistics")
       for (QAction* entry : a->menu()->actions()) statistics << entry->text();
   EXPECT_EQ(statistics, (QStringList{"&View Statistics", "&Submit statistics (to the online ranking page)",
-                                     "View online statistics", "Trade journal", "&Hall of fame"}));
+                                     "View online statistics", "&Trade journal", "&Hall of fame"}));
   window->OnCommand(ID_STATISTICS_JOURNAL);
   TradeJournalWindow* journalWindow = window->JournalWindow();
   ASSERT_NE(journalWindow, nullptr);

@@ -16,12 +16,15 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <set>
 
 #include "aboutdlg.h"
+#include "halloffame.h"
+#include "halloffamewindow.h"
 #include "resource.h"
 #include "templatedialog.h"
 #include "trading.h"
@@ -187,6 +190,17 @@ TEST_F(GermanTest, DialogsMenusAndRulesSpeakGermanThenExactEnglishAgain) {
   }
   EXPECT_EQ(BuyDialogInfo(12), "INFO : You can buy up to 12 items.");
   EXPECT_STREQ(tarnwick::Tr("Rules", "lord"), "lord");
+}
+
+// The hall of fame names the rank as the main window does, in German too.
+TEST_F(GermanTest, TheHallOfFameNamesTheRankInGerman) {
+  HallOfFame fame;
+  ASSERT_TRUE(fame.Insert({.nickname = "ace", .score = 1200, .rank = 1, .days = 2, .date = "2026-12-16"}));
+  HallOfFameWindow window;
+  window.ShowList(fame, 0);
+  EXPECT_EQ(window.Table()->item(0, 3)->text().toStdString(),
+            std::string("1 (") + tarnwick::Tr("Rules", "punk dealer") + ")");
+  EXPECT_EQ(window.Table()->item(0, 3)->text(), QStringLiteral("1 (Kleinhändler)"));
 }
 
 TEST_F(GermanTest, MessageBoxButtonsSpeakGermanWhereQtHasATranslation) {
