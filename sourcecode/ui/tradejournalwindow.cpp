@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
@@ -35,6 +37,7 @@
 #include "gameworld.h"
 #include "journal.h"
 #include "services.h"
+#include "windowplacement.h"
 
 namespace {
 
@@ -191,6 +194,32 @@ void WidenColumns(QTableView* view) {
         std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), header->sectionSizeHint(c));
     if (header->sectionSize(c) < needed) header->resizeSection(c, needed);
   }
+}
+
+// The width column `c` of `view` needs for what it shows in sight and its
+// header.
+int ColumnNeed(QTableView* view, int c) {
+  return std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), view->horizontalHeader()->sectionSizeHint(c));
+}
+
+// Fits the last column, stretched to fill the table, to what it shows: the
+// width it falls back to where the table is too narrow to stretch it (the
+// header's default size otherwise, which may be more than it needs).
+void FitLastColumn(QTableView* view) {
+  QHeaderView* header = view->horizontalHeader();
+  const int last = header->count() - 1;
+  header->setStretchLastSection(false);
+  header->resizeSection(last, ColumnNeed(view, last));
+  header->setStretchLastSection(true);
+}
+
+// The width `view` needs to show every column whole: each column as it
+// needs, the frame, and room for a vertical scroll bar (rows come as the
+// game goes on).
+int NeededWidth(QTableView* view) {
+  int width = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  for (int c = 0; c < view->horizontalHeader()->count(); ++c) width += ColumnNeed(view, c);
+  return width;
 }
 
 // A place's colour in the price chart: the same every time the place shows,
@@ -639,6 +668,7 @@ void TradeJournalWindow::RefreshLedger() {
   // Fitted to the first rows, then widened as longer numbers come.
   if (!ledgerSized_ && ledgerModel_->rowCount() > 0) {
     ledgerView_->resizeColumnsToContents();
+    FitLastColumn(ledgerView_);
     ledgerSized_ = true;
   }
   WidenColumns(ledgerView_);
@@ -672,11 +702,18 @@ void TradeJournalWindow::RefreshLedger() {
     }
   }
   if (!totalsSized_ && !totals.items.empty()) {
-    itemTotals_->resizeColumnsToContents();
-    locationTotals_->resizeColumnsToContents();
+    // Measured in the style and font the page is shown in.
+    tabs_->widget(LedgerView)->ensurePolished();
+    for (QTableWidget* table : {itemTotals_, locationTotals_}) {
+      table->resizeColumnsToContents();
+      FitLastColumn(table);
+    }
     // The two tables share the width as their columns need it (the longer
-    // words of a translation need more), so neither hides a column.
-    const int items = itemTotals_->horizontalHeader()->length(), places = locationTotals_->horizontalHeader()->length();
+    // words of a translation need more), the window widened where it is too
+    // narrow for both (or for the ledger) and the screen has room, so that
+    // neither hides a column.
+    const int items = NeededWidth(itemTotals_), places = NeededWidth(locationTotals_);
+    Widen(std::max(items + places + totals_->handleWidth(), NeededWidth(ledgerView_)));
     totals_->setSizes({items, places});
     totalsSized_ = true;
   }
@@ -687,6 +724,21 @@ void TradeJournalWindow::RefreshLedger() {
   totalsLabel_->setText(tr("Realised profit: %1   Interest earned: %2   Loan interest: %3   Events: %4")
                             .arg(Money(totals.profit), Money(interest.bank), Money(loanInterest.debt))
                             .arg(ledger.Events().size()));
+}
+
+void TradeJournalWindow::Widen(int content) {
+  // Around the tables: the window's margins, the frame of the tabs' pane and
+  // the ledger page's margins (the page's own geometry may not be laid out
+  // yet when it is first shown).
+  const QMargins outer = layout()->contentsMargins(), inner = tabs_->widget(LedgerView)->layout()->contentsMargins();
+  const int pane = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs_) + 2;
+  const int missing = content + outer.left() + outer.right() + inner.left() + inner.right() + pane - width();
+  if (missing <= 0 || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  const QRect frame = frameGeometry();
+  QRect wider = frame.adjusted(0, 0, missing, 0);
+  if (const QScreen* shown = screen()) wider = windowplacement::Within(wider, shown->availableGeometry());
+  resize(width() + wider.width() - frame.width(), height());
+  if (isVisible()) move(wider.topLeft());
 }
 
 void TradeJournalWindow::RefreshWorth() {
