@@ -131,7 +131,7 @@ still, doch die Stunden warten nicht auf dich.</translation>
     </message>
     <message>
         <source>Bankruptcy (%1%):</source>
-        <translation>Pleite (%1%):</translation>
+        <translation>Pleitegefahr (%1%):</translation>
     </message>
     <message>
         <source>Nickname : %1</source>
@@ -238,17 +238,16 @@ Drücke OK, um weiterzuspielen...</translation>
     </message>
     <message>
         <source>Buy</source>
-        <translation>Kauf</translation>
+        <translation>Kaufen</translation>
     </message>
     <message>
         <source>Sell</source>
         <translation>Ver-
-kauf</translation>
+kaufen</translation>
     </message>
     <message>
         <source>Use</source>
-        <translation>Nut-
-zen</translation>
+        <translation>Nutzen</translation>
     </message>
     <message>
         <source>Inventory</source>
@@ -344,7 +343,7 @@ zen</translation>
     </message>
     <message>
         <source>Exit account manager</source>
-        <translation>Konto verlassen</translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Incident</source>
@@ -364,7 +363,7 @@ zen</translation>
     </message>
     <message>
         <source>Drop and Run</source>
-        <translation>Alles abwerfen</translation>
+        <translation>Abwerfen und fliehen</translation>
     </message>
     <message>
         <source>Surrender</source>
@@ -850,7 +849,7 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     </message>
     <message>
         <source>&amp;Submit statistics (to the online ranking page)</source>
-        <translation>Statistik &amp;einreichen (an die Online-Rangliste)</translation>
+        <translation>Statistik an die Online-Rangliste &amp;senden</translation>
     </message>
     <message>
         <source>View online statistics</source>
@@ -878,7 +877,7 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     </message>
     <message>
         <source>Visit the game homepage</source>
-        <translation>Homepage des Spiels besuchen</translation>
+        <translation>Website des Spiels besuchen</translation>
     </message>
     <message>
         <source>About Tarnwick ...</source>
@@ -1258,7 +1257,7 @@ Your health is low.
 You can [USE] X400 Steroids, XMAX NRG drinks or Xetonine
 to boost your health. </source>
         <translation>Warnung :
-Deine Gesundheit ist schwach.
+Deine Gesundheit ist angeschlagen.
 
 Du kannst X400 Steroids, XMAX-NRG-Drinks oder Xetonine [NUTZEN],
 um deine Gesundheit zu stärken. </translation>
@@ -1540,7 +1539,7 @@ Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher
     </message>
     <message>
         <source>interest, %1 minutes from @%2</source>
-        <translation>Zinsen, %1 Minuten ab @%2</translation>
+        <translation>Zinsen, %1 Minuten ab Takt %2</translation>
     </message>
     <message>
         <source>Changed</source>
