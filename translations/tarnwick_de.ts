@@ -160,7 +160,7 @@ Drücke OK, um weiterzuspielen...</translation>
     <message>
         <source>Abbandon current game and load a different one?
 (Current game will not be saved)</source>
-        <translation>Laufendes Spiel aufgeben und ein anderes laden?
+        <translation>Dieses Spiel aufgeben und ein anderes laden?
 (Das laufende Spiel wird nicht gespeichert)</translation>
     </message>
     <message>
@@ -506,11 +506,11 @@ kaufen</translation>
     </message>
     <message>
         <source>Interest rate for deposits : %d%%</source>
-        <translation>Zinssatz für Guthaben : %d%%</translation>
+        <translation>Zinssatz für Guthaben: %d%%</translation>
     </message>
     <message>
         <source>Interest rate for loans : %d%%</source>
-        <translation>Zinssatz für Kredite : %d%%</translation>
+        <translation>Zinssatz für Kredite: %d%%</translation>
     </message>
     <message>
         <source>Error:
@@ -1063,7 +1063,7 @@ XMax NRG   +2% health
 X400 Steroids   +5% health
 Xetonine   +20% health</source>
         <translation>Keine Ware gewählt.
-Bitte wähle in deinem Lager eine Ware zum Benutzen.
+Wähle im Lager eine Ware zum Benutzen.
 
 Du kannst diese Waren benutzen:
 XMax NRG   +2% Gesundheit
@@ -1180,7 +1180,7 @@ und verlierst das Spiel.</translation>
         <source>No item selected.
 Please select an item to buy from the MarketPlace</source>
         <translation>Keine Ware gewählt.
-Bitte wähle auf dem Marktplatz eine Ware zum Kaufen.</translation>
+Wähle auf dem Marktplatz eine Ware zum Kaufen.</translation>
     </message>
     <message>
         <source>There are no more items of this kind
@@ -1210,7 +1210,7 @@ um diese Ware zu kaufen</translation>
         <source>No item selected.
 Please select an item to sell, from your inventory</source>
         <translation>Keine Ware gewählt.
-Bitte wähle in deinem Lager eine Ware zum Verkaufen.</translation>
+Wähle im Lager eine Ware zum Verkaufen.</translation>
     </message>
     <message>
         <source>You can&apos;t sell this item on this marketplace.
