@@ -1318,6 +1318,18 @@ The ranking server&apos;s answer could not be read, so your position is not know
         <translation>Deine Statistik wurde übermittelt.
 Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher unbekannt.</translation>
     </message>
+    <message>
+        <source>X2005 Athletic Wear</source>
+        <translation>X2005-Sportanzug</translation>
+    </message>
+    <message>
+        <source>Kevlar Suit</source>
+        <translation>Kevlar-Anzug</translation>
+    </message>
+    <message>
+        <source>Y34 Military Wear</source>
+        <translation>Y34-Kampfanzug</translation>
+    </message>
 </context>
 <context>
     <name>TradeJournalWindow</name>

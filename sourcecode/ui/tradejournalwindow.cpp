@@ -37,11 +37,20 @@
 #include "gameworld.h"
 #include "journal.h"
 #include "services.h"
+#include "translate.h"
 #include "windowplacement.h"
 
 namespace {
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// What the item column shows: a powerup by the name the rest of the game
+// gives it in the player's language, goods by their names from the data
+// files (the journal's files keep the English names).
+QString ItemName(const Ledger& ledger, const LedgerEvent& e) {
+  const std::string name(ledger.Name(e.item));
+  return e.kind == LedgerKind::Powerup ? QString::fromUtf8(tarnwick::Tr("Rules", name.c_str())) : Q(name);
+}
 
 QString Money(std::int64_t v) {
   const QString digits = QString::number(v < 0 ? -v : v);
@@ -299,7 +308,7 @@ class LedgerTableModel : public QAbstractTableModel {
         case Time: return QVariant::fromValue<qlonglong>(qlonglong{e.timeMs} * kMaxEvents + index.row());
         case Location: return Q(ledger_->Name(e.location));
         case Kind: return KindText(e.kind);
-        case Item: return Q(ledger_->Name(e.item));
+        case Item: return ItemName(*ledger_, e);
         case Units: return e.quantity;
         case Price: return e.price;
         case Cash: return QVariant::fromValue<qlonglong>(e.cash);
@@ -315,7 +324,7 @@ class LedgerTableModel : public QAbstractTableModel {
       case Time: return TimeText(e.timeMs);
       case Location: return Q(ledger_->Name(e.location));
       case Kind: return KindText(e.kind);
-      case Item: return IsInterest(e.kind) ? InterestText(e.timeMs) : Q(ledger_->Name(e.item));
+      case Item: return IsInterest(e.kind) ? InterestText(e.timeMs) : ItemName(*ledger_, e);
       case Units: return e.quantity ? QString::number(e.quantity) : QString();
       case Price: return e.price ? Money(e.price) : QString();
       case Cash: return e.cash ? Money(e.cash) : QString();

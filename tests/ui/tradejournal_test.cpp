@@ -19,6 +19,7 @@
 #include "economy.h"
 #include "inventoryhint.h"
 #include "journal.h"
+#include "items.h"
 #include "trading.h"
 #include "translation.h"
 #include "tradejournalwindow.h"
@@ -280,6 +281,22 @@ TEST_F(TradeJournalTest, TheTablesOfTotalsHideNoColumn) {
           << totals->horizontalHeaderItem(0)->text().toStdString() << ": a column is hidden";
   }
   tarnwick::ui::UseLanguage(QStringLiteral("en"), {});
+}
+
+// A powerup's row names it as the rest of the game does in the player's
+// language; the ledger itself keeps the English name.
+TEST_F(TradeJournalTest, APowerupIsNamedInThePlayersLanguage) {
+  w->cash = 5000;
+  ui.answers = {PromptAnswer::Yes};
+  ASSERT_TRUE(BuyPowerup(*w, Powerup::KevlarSuit, ui));
+  ASSERT_TRUE(tarnwick::ui::UseLanguage(QStringLiteral("de"), {QStringLiteral(TARNWICK_QM_DIR)}));
+  auto window = Open();
+  window->Tabs()->setCurrentIndex(TradeJournalWindow::LedgerView);
+  const QAbstractItemModel* m = window->LedgerTable()->model();
+  ASSERT_EQ(m->rowCount(), 1);
+  EXPECT_EQ(RowTexts(m, 0).mid(2, 2), (QStringList{"Ausrüstung", "Kevlar-Anzug"}));
+  tarnwick::ui::UseLanguage(QStringLiteral("en"), {});
+  EXPECT_EQ(journal.ledger.Name(journal.ledger.Events().back().item), "Kevlar Suit");
 }
 
 TEST_F(TradeJournalTest, TheNetWorthViewDrawsBothCurves) {
