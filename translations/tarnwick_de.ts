@@ -131,7 +131,7 @@ still, doch die Stunden warten nicht auf dich.</translation>
     </message>
     <message>
         <source>Bankruptcy (%1%):</source>
-        <translation>Pleite (%1%):</translation>
+        <translation>Pleitegefahr (%1%):</translation>
     </message>
     <message>
         <source>Nickname : %1</source>
@@ -160,7 +160,7 @@ Drücke OK, um weiterzuspielen...</translation>
     <message>
         <source>Abbandon current game and load a different one?
 (Current game will not be saved)</source>
-        <translation>Laufendes Spiel aufgeben und ein anderes laden?
+        <translation>Dieses Spiel aufgeben und ein anderes laden?
 (Das laufende Spiel wird nicht gespeichert)</translation>
     </message>
     <message>
@@ -238,17 +238,16 @@ Drücke OK, um weiterzuspielen...</translation>
     </message>
     <message>
         <source>Buy</source>
-        <translation>Kauf</translation>
+        <translation>Kaufen</translation>
     </message>
     <message>
         <source>Sell</source>
         <translation>Ver-
-kauf</translation>
+kaufen</translation>
     </message>
     <message>
         <source>Use</source>
-        <translation>Nut-
-zen</translation>
+        <translation>Nutzen</translation>
     </message>
     <message>
         <source>Inventory</source>
@@ -344,7 +343,7 @@ zen</translation>
     </message>
     <message>
         <source>Exit account manager</source>
-        <translation>Konto verlassen</translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Incident</source>
@@ -364,7 +363,7 @@ zen</translation>
     </message>
     <message>
         <source>Drop and Run</source>
-        <translation>Alles abwerfen</translation>
+        <translation>Abwerfen und fliehen</translation>
     </message>
     <message>
         <source>Surrender</source>
@@ -507,11 +506,11 @@ zen</translation>
     </message>
     <message>
         <source>Interest rate for deposits : %d%%</source>
-        <translation>Zinssatz für Guthaben : %d%%</translation>
+        <translation>Zinssatz für Guthaben: %d%%</translation>
     </message>
     <message>
         <source>Interest rate for loans : %d%%</source>
-        <translation>Zinssatz für Kredite : %d%%</translation>
+        <translation>Zinssatz für Kredite: %d%%</translation>
     </message>
     <message>
         <source>Error:
@@ -850,7 +849,7 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     </message>
     <message>
         <source>&amp;Submit statistics (to the online ranking page)</source>
-        <translation>Statistik &amp;einreichen (an die Online-Rangliste)</translation>
+        <translation>Statistik an die Online-Rangliste &amp;senden</translation>
     </message>
     <message>
         <source>View online statistics</source>
@@ -878,7 +877,7 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     </message>
     <message>
         <source>Visit the game homepage</source>
-        <translation>Homepage des Spiels besuchen</translation>
+        <translation>Website des Spiels besuchen</translation>
     </message>
     <message>
         <source>About Tarnwick ...</source>
@@ -1064,7 +1063,7 @@ XMax NRG   +2% health
 X400 Steroids   +5% health
 Xetonine   +20% health</source>
         <translation>Keine Ware gewählt.
-Bitte wähle in deinem Lager eine Ware zum Benutzen.
+Wähle im Lager eine Ware zum Benutzen.
 
 Du kannst diese Waren benutzen:
 XMax NRG   +2% Gesundheit
@@ -1181,7 +1180,7 @@ und verlierst das Spiel.</translation>
         <source>No item selected.
 Please select an item to buy from the MarketPlace</source>
         <translation>Keine Ware gewählt.
-Bitte wähle auf dem Marktplatz eine Ware zum Kaufen.</translation>
+Wähle auf dem Marktplatz eine Ware zum Kaufen.</translation>
     </message>
     <message>
         <source>There are no more items of this kind
@@ -1211,7 +1210,7 @@ um diese Ware zu kaufen</translation>
         <source>No item selected.
 Please select an item to sell, from your inventory</source>
         <translation>Keine Ware gewählt.
-Bitte wähle in deinem Lager eine Ware zum Verkaufen.</translation>
+Wähle im Lager eine Ware zum Verkaufen.</translation>
     </message>
     <message>
         <source>You can&apos;t sell this item on this marketplace.
@@ -1258,7 +1257,7 @@ Your health is low.
 You can [USE] X400 Steroids, XMAX NRG drinks or Xetonine
 to boost your health. </source>
         <translation>Warnung :
-Deine Gesundheit ist schwach.
+Deine Gesundheit ist angeschlagen.
 
 Du kannst X400 Steroids, XMAX-NRG-Drinks oder Xetonine [NUTZEN],
 um deine Gesundheit zu stärken. </translation>
@@ -1318,6 +1317,18 @@ Du kannst sie kostenlos herunterladen unter:</translation>
 The ranking server&apos;s answer could not be read, so your position is not known.</source>
         <translation>Deine Statistik wurde übermittelt.
 Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher unbekannt.</translation>
+    </message>
+    <message>
+        <source>X2005 Athletic Wear</source>
+        <translation>X2005-Sportanzug</translation>
+    </message>
+    <message>
+        <source>Kevlar Suit</source>
+        <translation>Kevlar-Anzug</translation>
+    </message>
+    <message>
+        <source>Y34 Military Wear</source>
+        <translation>Y34-Kampfanzug</translation>
     </message>
 </context>
 <context>
@@ -1540,7 +1551,7 @@ Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher
     </message>
     <message>
         <source>interest, %1 minutes from @%2</source>
-        <translation>Zinsen, %1 Minuten ab @%2</translation>
+        <translation>Zinsen, %1 Minuten ab Takt %2</translation>
     </message>
     <message>
         <source>Changed</source>

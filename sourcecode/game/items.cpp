@@ -49,13 +49,13 @@ struct PowerupRow {
 };
 
 constexpr PowerupRow kPowerups[] = {
-    {"X2005 Athletic Wear", 500, TK_NOOP("Rules", "Purchase : X2005 Athletic Wear for $500?"),
+    {TK_NOOP("Rules", "X2005 Athletic Wear"), 500, TK_NOOP("Rules", "Purchase : X2005 Athletic Wear for $500?"),
      TK_NOOP("Rules", "Buy the X2005 Athletic Wear to obtain a higher body performance.\nIt can help you run faster, thanks to the "
                       "material it's made from.")},
-    {"Kevlar Suit", 1500, TK_NOOP("Rules", "Purchase : Kevlar Suit for $1500?"),
+    {TK_NOOP("Rules", "Kevlar Suit"), 1500, TK_NOOP("Rules", "Purchase : Kevlar Suit for $1500?"),
      TK_NOOP("Rules", "The Kevlar suit, protects your body against damage from all kinds of weapons.\nIt can reduce damage in a "
                       "fight, by 50%.")},
-    {"Y34 Military Wear", 4000, TK_NOOP("Rules", "Purchase : Y34 Military Wear for $4000?"),
+    {TK_NOOP("Rules", "Y34 Military Wear"), 4000, TK_NOOP("Rules", "Purchase : Y34 Military Wear for $4000?"),
      TK_NOOP("Rules", "The Y34 Military Wear, protects your body against damage, and\nhelps you inflict higher damage in fights.")},
 };
 

@@ -91,6 +91,17 @@ class GameStyle final : public QProxyStyle {
       return QIcon(new DeferredStandardIcon(baseStyle(), which));
     return QProxyStyle::standardIcon(which, option, widget);
   }
+  // A menu item with a key leaves the key some air at the right edge (the
+  // base style puts it right against the edge of a menu no wider item
+  // widens).
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        type == CT_MenuItem && item && item->text.contains(QLatin1Char('\t')))
+      result.rwidth() += 2 * item->fontMetrics.averageCharWidth();
+    return result;
+  }
 };
 
 }  // namespace

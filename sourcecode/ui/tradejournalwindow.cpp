@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
@@ -35,10 +37,20 @@
 #include "gameworld.h"
 #include "journal.h"
 #include "services.h"
+#include "translate.h"
+#include "windowplacement.h"
 
 namespace {
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// What the item column shows: a powerup by the name the rest of the game
+// gives it in the player's language, goods by their names from the data
+// files (the journal's files keep the English names).
+QString ItemName(const Ledger& ledger, const LedgerEvent& e) {
+  const std::string name(ledger.Name(e.item));
+  return e.kind == LedgerKind::Powerup ? QString::fromUtf8(tarnwick::Tr("Rules", name.c_str())) : Q(name);
+}
 
 QString Money(std::int64_t v) {
   const QString digits = QString::number(v < 0 ? -v : v);
@@ -193,6 +205,32 @@ void WidenColumns(QTableView* view) {
   }
 }
 
+// The width column `c` of `view` needs for what it shows in sight and its
+// header.
+int ColumnNeed(QTableView* view, int c) {
+  return std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), view->horizontalHeader()->sectionSizeHint(c));
+}
+
+// Fits the last column, stretched to fill the table, to what it shows: the
+// width it falls back to where the table is too narrow to stretch it (the
+// header's default size otherwise, which may be more than it needs).
+void FitLastColumn(QTableView* view) {
+  QHeaderView* header = view->horizontalHeader();
+  const int last = header->count() - 1;
+  header->setStretchLastSection(false);
+  header->resizeSection(last, ColumnNeed(view, last));
+  header->setStretchLastSection(true);
+}
+
+// The width `view` needs to show every column whole: each column as it
+// needs, the frame, and room for a vertical scroll bar (rows come as the
+// game goes on).
+int NeededWidth(QTableView* view) {
+  int width = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  for (int c = 0; c < view->horizontalHeader()->count(); ++c) width += ColumnNeed(view, c);
+  return width;
+}
+
 // A place's colour in the price chart: the same every time the place shows,
 // whatever the other lines (from its place in the world's list of locations,
 // or from its name where the world does not have it).
@@ -270,7 +308,7 @@ class LedgerTableModel : public QAbstractTableModel {
         case Time: return QVariant::fromValue<qlonglong>(qlonglong{e.timeMs} * kMaxEvents + index.row());
         case Location: return Q(ledger_->Name(e.location));
         case Kind: return KindText(e.kind);
-        case Item: return Q(ledger_->Name(e.item));
+        case Item: return ItemName(*ledger_, e);
         case Units: return e.quantity;
         case Price: return e.price;
         case Cash: return QVariant::fromValue<qlonglong>(e.cash);
@@ -286,7 +324,7 @@ class LedgerTableModel : public QAbstractTableModel {
       case Time: return TimeText(e.timeMs);
       case Location: return Q(ledger_->Name(e.location));
       case Kind: return KindText(e.kind);
-      case Item: return IsInterest(e.kind) ? InterestText(e.timeMs) : Q(ledger_->Name(e.item));
+      case Item: return IsInterest(e.kind) ? InterestText(e.timeMs) : ItemName(*ledger_, e);
       case Units: return e.quantity ? QString::number(e.quantity) : QString();
       case Price: return e.price ? Money(e.price) : QString();
       case Cash: return e.cash ? Money(e.cash) : QString();
@@ -639,6 +677,7 @@ void TradeJournalWindow::RefreshLedger() {
   // Fitted to the first rows, then widened as longer numbers come.
   if (!ledgerSized_ && ledgerModel_->rowCount() > 0) {
     ledgerView_->resizeColumnsToContents();
+    FitLastColumn(ledgerView_);
     ledgerSized_ = true;
   }
   WidenColumns(ledgerView_);
@@ -672,11 +711,18 @@ void TradeJournalWindow::RefreshLedger() {
     }
   }
   if (!totalsSized_ && !totals.items.empty()) {
-    itemTotals_->resizeColumnsToContents();
-    locationTotals_->resizeColumnsToContents();
+    // Measured in the style and font the page is shown in.
+    tabs_->widget(LedgerView)->ensurePolished();
+    for (QTableWidget* table : {itemTotals_, locationTotals_}) {
+      table->resizeColumnsToContents();
+      FitLastColumn(table);
+    }
     // The two tables share the width as their columns need it (the longer
-    // words of a translation need more), so neither hides a column.
-    const int items = itemTotals_->horizontalHeader()->length(), places = locationTotals_->horizontalHeader()->length();
+    // words of a translation need more), the window widened where it is too
+    // narrow for both (or for the ledger) and the screen has room, so that
+    // neither hides a column.
+    const int items = NeededWidth(itemTotals_), places = NeededWidth(locationTotals_);
+    Widen(std::max(items + places + totals_->handleWidth(), NeededWidth(ledgerView_)));
     totals_->setSizes({items, places});
     totalsSized_ = true;
   }
@@ -687,6 +733,21 @@ void TradeJournalWindow::RefreshLedger() {
   totalsLabel_->setText(tr("Realised profit: %1   Interest earned: %2   Loan interest: %3   Events: %4")
                             .arg(Money(totals.profit), Money(interest.bank), Money(loanInterest.debt))
                             .arg(ledger.Events().size()));
+}
+
+void TradeJournalWindow::Widen(int content) {
+  // Around the tables: the window's margins, the frame of the tabs' pane and
+  // the ledger page's margins (the page's own geometry may not be laid out
+  // yet when it is first shown).
+  const QMargins outer = layout()->contentsMargins(), inner = tabs_->widget(LedgerView)->layout()->contentsMargins();
+  const int pane = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs_) + 2;
+  const int missing = content + outer.left() + outer.right() + inner.left() + inner.right() + pane - width();
+  if (missing <= 0 || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  const QRect frame = frameGeometry();
+  QRect wider = frame.adjusted(0, 0, missing, 0);
+  if (const QScreen* shown = screen()) wider = windowplacement::Within(wider, shown->availableGeometry());
+  resize(width() + wider.width() - frame.width(), height());
+  if (isVisible()) move(wider.topLeft());
 }
 
 void TradeJournalWindow::RefreshWorth() {

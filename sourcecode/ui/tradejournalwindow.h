@@ -79,6 +79,9 @@ class TradeJournalWindow : public QWidget {
   void RefreshAges();
   void RefreshLedger();
   void RefreshWorth();
+  // Makes the window wide enough for `content` pixels of tables side by side
+  // in the ledger view, as far as its screen has room.
+  void Widen(int content);
 
   const Journal& journal_;
   const GameWorld& world_;

@@ -19,7 +19,9 @@
 #include "economy.h"
 #include "inventoryhint.h"
 #include "journal.h"
+#include "items.h"
 #include "trading.h"
+#include "translation.h"
 #include "tradejournalwindow.h"
 #include "ui_support.h"
 
@@ -243,10 +245,6 @@ TEST_F(TradeJournalTest, InterestRowsSayWhatTheySumAndColumnsWidenForLongerNumbe
             (QStringList{"Day 0 @146", "", "Interest", "interest, 10 minutes from @146"}));
   EXPECT_EQ(RowTexts(m, 3).at(LedgerTableColumnBank), "$5");
 
-  // The tables of totals share the width so that neither hides a column.
-  for (const QTableWidget* totals : {window->ItemTotalsTable(), window->LocationTotalsTable()})
-    EXPECT_GE(totals->viewport()->width(), totals->horizontalHeader()->length()) << totals->columnCount();
-
   const int cashWidth = table->horizontalHeader()->sectionSize(LedgerTableColumnCash);
   w->cash = 2'000'000'000;
   journal.ledger.Money(*w, LedgerKind::Fee, 200'000, -1'999'999'999, 0, 0);
@@ -255,6 +253,50 @@ TEST_F(TradeJournalTest, InterestRowsSayWhatTheySumAndColumnsWidenForLongerNumbe
   const int needed = table->fontMetrics().horizontalAdvance(QStringLiteral("-$1999999999"));
   EXPECT_GT(table->horizontalHeader()->sectionSize(LedgerTableColumnCash), cashWidth);
   EXPECT_GE(table->horizontalHeader()->sectionSize(LedgerTableColumnCash), needed);
+}
+
+// The two tables of totals share the width as their columns need it, with
+// room for a scroll bar, and the window widens for them: a list of goods
+// longer than its table hides none of its columns, in English or German.
+TEST_F(TradeJournalTest, TheTablesOfTotalsHideNoColumn) {
+  Location& docks = w->locations[0];
+  for (int i = 0; i < 12; ++i)
+    docks.items[docks.itemCount++] = Item(("Tar " + std::to_string(i)).c_str(), 900 + i, 10, 990);
+  w->cash = 20000;
+  TickAt(1);
+  clock.now = 2000;
+  for (int row = 3; row < docks.itemCount; ++row) Buy(row, 1);
+  ASSERT_FALSE(HasFailure());
+  for (const char* language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(tarnwick::ui::UseLanguage(QString::fromLatin1(language), {QStringLiteral(TARNWICK_QM_DIR)}));
+    auto window = Open();
+    window->show();
+    window->Tabs()->setCurrentIndex(TradeJournalWindow::LedgerView);
+    QApplication::processEvents();
+    ASSERT_EQ(window->ItemTotalsTable()->rowCount(), 12);
+    ASSERT_TRUE(window->ItemTotalsTable()->verticalScrollBar()->isVisible());
+    for (const QTableWidget* totals : {window->ItemTotalsTable(), window->LocationTotalsTable()})
+      EXPECT_EQ(totals->horizontalScrollBar()->maximum(), 0)
+          << totals->horizontalHeaderItem(0)->text().toStdString() << ": a column is hidden";
+  }
+  tarnwick::ui::UseLanguage(QStringLiteral("en"), {});
+}
+
+// A powerup's row names it as the rest of the game does in the player's
+// language; the ledger itself keeps the English name.
+TEST_F(TradeJournalTest, APowerupIsNamedInThePlayersLanguage) {
+  w->cash = 5000;
+  ui.answers = {PromptAnswer::Yes};
+  ASSERT_TRUE(BuyPowerup(*w, Powerup::KevlarSuit, ui));
+  ASSERT_TRUE(tarnwick::ui::UseLanguage(QStringLiteral("de"), {QStringLiteral(TARNWICK_QM_DIR)}));
+  auto window = Open();
+  window->Tabs()->setCurrentIndex(TradeJournalWindow::LedgerView);
+  const QAbstractItemModel* m = window->LedgerTable()->model();
+  ASSERT_EQ(m->rowCount(), 1);
+  EXPECT_EQ(RowTexts(m, 0).mid(2, 2), (QStringList{"Ausrüstung", "Kevlar-Anzug"}));
+  tarnwick::ui::UseLanguage(QStringLiteral("en"), {});
+  EXPECT_EQ(journal.ledger.Name(journal.ledger.Events().back().item), "Kevlar Suit");
 }
 
 TEST_F(TradeJournalTest, TheNetWorthViewDrawsBothCurves) {
