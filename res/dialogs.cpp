@@ -36,11 +36,10 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {IDC_MARKET_DESCRIPTION, K::Static, "Marketplace item description", 10, 287, 143, 8, kEndEllipsis, 0},
     {IDC_CHANCE, K::Static, "Chance of making a profit on this : 100%", 10, 297, 141, 9, kEndEllipsis, 0},
 
-    // Trading buttons between the panels, reaching to a unit short of the
-    // inventory's frame: room for a verb of six letters ("Kaufen", "Nutzen").
-    {IDC_BUY, K::PushButton, TK_NOOP("Dialogs", "Buy"), 160, 137, 24, 19, kStyleNone, 0},
-    {IDC_SELL, K::PushButton, TK_NOOP("Dialogs", "Sell"), 160, 160, 24, 19, kStyleNone, 0},
-    {IDC_USE, K::PushButton, TK_NOOP("Dialogs", "Use"), 160, 183, 24, 19, kStyleNone, 0},
+    // Trading buttons between the panels.
+    {IDC_BUY, K::PushButton, TK_NOOP("Dialogs", "Buy"), 160, 137, 22, 19, kStyleNone, 0},
+    {IDC_SELL, K::PushButton, TK_NOOP("Dialogs", "Sell"), 160, 160, 22, 19, kStyleNone, 0},
+    {IDC_USE, K::PushButton, TK_NOOP("Dialogs", "Use"), 160, 183, 22, 19, kStyleNone, 0},
 
     // Inventory.
     {kIdStatic, K::GroupBox, TK_NOOP("Dialogs", "Inventory"), 185, 117, 151, 144, kStyleNone, 0},

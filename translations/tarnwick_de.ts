@@ -238,16 +238,17 @@ Drücke OK, um weiterzuspielen...</translation>
     </message>
     <message>
         <source>Buy</source>
-        <translation>Kaufen</translation>
+        <translation>Kauf</translation>
     </message>
     <message>
         <source>Sell</source>
         <translation>Ver-
-kaufen</translation>
+kauf</translation>
     </message>
     <message>
         <source>Use</source>
-        <translation>Nutzen</translation>
+        <translation>Nut-
+zen</translation>
     </message>
     <message>
         <source>Inventory</source>

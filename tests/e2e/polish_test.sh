@@ -87,7 +87,7 @@ inventory_band() { band "$(( $(mx 187) + $(dx 73) - 5 ))" "$(my 137)" "$(dy 111)
 buy_one() {  # marketplace line
   step="buying one unit of marketplace line $1"
   click_main "$(( $(mx 8) + 20 ))" "$(row_y "$1")"
-  click_main "$(( $(mx 160) + $(dx 24) / 2 ))" "$(( $(my 137) + $(dy 19) / 2 ))"
+  click_main "$(( $(mx 160) + $(dx 22) / 2 ))" "$(( $(my 137) + $(dy 19) / 2 ))"
   wait_window "Buy item from Marketplace" 10
   local buy=$found
   X mousemove --window "$buy" "$(dx 78)" "$(dy 12)" click 1
@@ -121,7 +121,7 @@ market_before=$(market_band) inventory_before=$(inventory_band)
 [ "${inventory_before% *}" -gt $(( y0 + item_h / 2 )) ] || fail "inventory line 1 is not the line highlighted"
 shot refused-before root
 step="pressing Buy on a good dearer than the cash"
-click_main "$(( $(mx 160) + $(dx 24) / 2 ))" "$(( $(my 137) + $(dy 19) / 2 ))"
+click_main "$(( $(mx 160) + $(dx 22) / 2 ))" "$(( $(my 137) + $(dy 19) / 2 ))"
 # $978 or so in cash and $1000 in the bank against $800 of debt: the
 # bankruptcy warning comes first, then the refusal.
 answer_box "Warning!\nPurchasing this item can make you bankrupt!" Return "$main"
