@@ -48,7 +48,7 @@ bool IsUtcTimeText(const std::string& t) {
 std::string UtcTimeText(long long unixSeconds) {
   const int date = tarnwick::challenge::DateOfUnixTime(unixSeconds);
   const long long inDay = unixSeconds - 86400LL * date;
-  char text[16];
+  char text[64];
   std::snprintf(text, sizeof text, "T%02lld:%02lld:%02lldZ", inDay / 3600, inDay / 60 % 60, inDay % 60);
   return tarnwick::challenge::DateText(date) + text;
 }
