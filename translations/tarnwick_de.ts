@@ -239,6 +239,18 @@ Jetzt an die Online-Rangliste senden? Dein Spiel geht so oder so weiter, als gew
         <translation>Die heutige Tagesaufgabe als neues Spiel beginnen?
 (Das laufende Spiel wird nicht gespeichert)</translation>
     </message>
+    <message>
+        <source>The daily challenge of %1 ended with this lost game.
+
+Your score: %2 (%3)
+
+Submit it to the online ranking now?</source>
+        <translation>Die Tagesaufgabe vom %1 endet mit diesem verlorenen Spiel.
+
+Deine Punktzahl: %2 (%3)
+
+Jetzt an die Online-Rangliste senden?</translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>

@@ -96,6 +96,14 @@ bool WalkRecord(std::string_view bytes, std::string& error, std::size_t* headerS
   return true;
 }
 
+// A copy of the world that points at no record or journal.
+std::shared_ptr<const GameWorld> Detached(const GameWorld& w) {
+  auto copy = std::make_shared<GameWorld>(w);
+  copy->record = nullptr;
+  copy->journal = nullptr;
+  return copy;
+}
+
 }  // namespace
 
 const char* StepName(Step step) { return RowOf(step).name; }
@@ -463,10 +471,14 @@ void GameRecord::ChallengeMoment(const GameWorld& w, long long playMs) {
   }
   if (!tarnwick::challenge::Over(challenge_, static_cast<long long>(w.gameTimeBase) + playMs)) return;
   challengeOver_ = true;
-  auto copy = std::make_shared<GameWorld>(w);
-  copy->record = nullptr;
-  copy->journal = nullptr;
-  challengeWorld_ = std::move(copy);
+  challengeWorld_ = Detached(w);
+}
+
+void GameRecord::ChallengeLost(const GameWorld& w) {
+  if (!isChallenge_ || challengeOver_) return;
+  challengeResumed_ = false;
+  challengeOver_ = true;
+  challengeWorld_ = Detached(w);
 }
 
 void GameRecord::MarkChallenge(const tarnwick::challenge::Start& start) {

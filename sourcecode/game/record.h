@@ -261,6 +261,8 @@ class GameRecord {
   // Whether the challenge has ended (also when it ended before the save this
   // game was loaded from: then its world is not at hand here).
   bool ChallengeOver() const { return Challenge() && challengeOver_; }
+  // A challenge game was lost before its end: the lost world is its result.
+  void ChallengeLost(const GameWorld& w);
   // A load: takes up `bytes`, the loaded profile's record ("" when it has
   // none), and adds the Load. False, with the reason in Missing(), when the
   // game goes on without a record.

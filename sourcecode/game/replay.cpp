@@ -15,6 +15,7 @@
 #include "standing.h"
 #include "textutil.h"
 #include "trading.h"
+#include "watch.h"
 #include "worldfiles.h"
 
 using tarnwick::Format;
@@ -586,6 +587,11 @@ void Replay::Run() {
   }
   out_.gameTime = saveGameTime_;
   out_.ok = true;
+  if (out_.isChallenge && !out_.challengeWorld && IsLost(W())) {
+    out_.challengeWorld = std::make_shared<const GameWorld>(W());
+    out_.challengeGameTime = saveGameTime_;
+    out_.challengeLost = true;
+  }
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {

@@ -61,6 +61,9 @@ struct ReplayResult {
   tarnwick::challenge::Start challenge;
   std::shared_ptr<const GameWorld> challengeWorld;
   int challengeGameTime = 0;  // the game time of that moment (ms)
+  // The challenge ended earlier, with a lost game: the record ends where it
+  // was lost, and challengeWorld is that world.
+  bool challengeLost = false;
 
   // The player file as the last save wrote it.
   std::string PlayerFile() const;

@@ -458,6 +458,25 @@ void CTarnwickDlg::UpdatePlaylist() {
 void CTarnwickDlg::RecordLostGame() {
   const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
   lostGamePlace_ = hallOfFame_.Record(HallOfFameEntryFor(g_world, g_world.GameTime(), today)).value_or(-1);
+  // A daily challenge lost before its end ends with the loss: its score is
+  // the lost game's, and it can be submitted now or never.
+  GameRecord* record = g_world.record;
+  if (record && record->Challenge() && !record->ChallengeOver()) {
+    record->ChallengeLost(g_world);
+    challengeAnnounced_ = g_world.originSerial;
+    const QString date = QString::fromStdString(tarnwick::challenge::DateText(record->Challenge()->date));
+    const int score = GetScore(g_world);
+    g_log.Write("\n[CHALLENGE] The daily challenge of %s ended with a lost game: score %d.", date.toUtf8().constData(),
+                score);
+    const QString text = tr("The daily challenge of %1 ended with this lost game.\n\nYour score: %2 (%3)\n\n"
+                            "Submit it to the online ranking now?")
+                             .arg(date)
+                             .arg(score)
+                             .arg(QString::fromUtf8(tarnwick::Tr("Rules", RankName(GetRank(g_world)))));
+    if (CurrentServices().prompter->Ask(S(text), kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) ==
+        PromptAnswer::Yes)
+      SubmitStatistics();
+  }
 }
 
 void CTarnwickDlg::ShowHallOfFame(int highlighted) {

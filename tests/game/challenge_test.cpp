@@ -8,6 +8,7 @@
 #include "record.h"
 #include "replay.h"
 #include "support.h"
+#include "watch.h"
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -134,6 +135,23 @@ TEST_F(ChallengeTest, SavesAndLoadsAcrossTheEndKeepTheResultOfTheRecord) {
     }
   }
   EXPECT_GT(withWorld, 0);
+}
+
+TEST_F(ChallengeTest, ALossBeforeTheEndEndsTheChallengeWithTheLostWorld) {
+  playerbot::Bot bot(7, {.reckless = true});
+  const Services s = bot.ServicesOf();
+  ScopedServices installed(s.clock, s.random, s.prompter);
+  bot.StartChallenge("Reckless", {.date = start.date, .generator = start.generator, .seconds = 3600});
+  for (int i = 0; i < 400 && bot.lostGames == 0; ++i) bot.Play(1);
+  ASSERT_EQ(bot.lostGames, 1);
+  const ReplayResult r = ReplayGame(bot.lostRecord, files);
+  ASSERT_TRUE(r.ok) << r.reason;
+  ASSERT_TRUE(r.isChallenge);
+  ASSERT_NE(r.challengeWorld, nullptr);
+  EXPECT_TRUE(r.challengeLost);
+  EXPECT_TRUE(IsLost(*r.challengeWorld));
+  EXPECT_LT(r.challengeGameTime, 3600 * 1000);
+  EXPECT_EQ(FormatPlayer(*r.challengeWorld, 0, 0), FormatPlayer(*r.world, 0, 0));
 }
 
 TEST_F(ChallengeTest, TheChallengeMarkFollowsItsNewGameOrTheRecordIsRefused) {
