@@ -160,6 +160,7 @@ constexpr ControlTemplate kNewGameControls[] = {
     {kIdStatic, K::Static, TK_NOOP("Dialogs", "Please enter your nickname :"), 4, 42, 97, 10, kStyleNone, 0},
     {IDC_NICKNAME_EDIT, K::Edit, nullptr, 104, 40, 91, 12, kAutoHScroll, 0},
     {IDOK, K::DefPushButton, TK_NOOP("Dialogs", "Start new game"), 4, 62, 61, 14, kStyleNone, 0},
+    {IDC_DAILY_CHALLENGE, K::PushButton, TK_NOOP("Dialogs", "Daily challenge"), 69, 62, 61, 14, kStyleNone, 0},
     {IDCANCEL, K::PushButton, TK_NOOP("Dialogs", "Cancel"), 134, 62, 61, 14, kStyleNone, 0},
     {IDC_LOAD_GAME, K::PushButton, TK_NOOP("Dialogs", "Load game"), 4, 80, 61, 14, kStyleNone, 0},
     {IDC_EXIT_GAME, K::PushButton, TK_NOOP("Dialogs", "Exit game"), 134, 81, 61, 14, kStyleNone, 0},

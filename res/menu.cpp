@@ -12,6 +12,7 @@ namespace {
 constexpr MenuItemTemplate kMainMenu[] = {
     {0, 0, TK_NOOP("Menus", "&Game"), kMenuNone},
     {1, ID_GAME_NEWGAME, TK_NOOP("Menus", "New Game"), kMenuNone},
+    {1, ID_GAME_CHALLENGE, TK_NOOP("Menus", "&Daily challenge"), kMenuNone},
     {1, ID_GAME_LOADGAME, TK_NOOP("Menus", "&Load Game"), kMenuNone},
     {1, ID_GAME_SAVEGAME, TK_NOOP("Menus", "&Save Game"), kMenuNone},
     {1, 0, nullptr, kMenuSeparator},

@@ -73,6 +73,10 @@ Overwrite it?</source>
         <source>Quit Tarnwick?</source>
         <translation>Tarnwick beenden?</translation>
     </message>
+    <message>
+        <source>The daily challenge could not be fetched.</source>
+        <translation>Die Tagesaufgabe konnte nicht abgerufen werden.</translation>
+    </message>
 </context>
 <context>
     <name>CSettingsDialog</name>
@@ -208,6 +212,44 @@ Drücke OK, um weiterzuspielen...</translation>
 %1.</source>
         <translation>Die Datei der Ruhmeshalle ließ sich so nicht verwenden:
 %1.</translation>
+    </message>
+    <message>
+        <source>daily challenge of %1: over</source>
+        <translation>Tagesaufgabe vom %1: vorbei</translation>
+    </message>
+    <message>
+        <source>daily challenge of %1: %2:%3 left</source>
+        <translation>Tagesaufgabe vom %1: noch %2:%3</translation>
+    </message>
+    <message>
+        <source>The daily challenge of %1 is over.
+
+Your score: %2 (%3)
+
+Submit it to the online ranking now? Your game goes on either way, as a game of its own.</source>
+        <translation>Die Tagesaufgabe vom %1 ist vorbei.
+
+Deine Punktzahl: %2 (%3)
+
+Jetzt an die Online-Rangliste senden? Dein Spiel geht so oder so weiter, als gewöhnliches Spiel.</translation>
+    </message>
+    <message>
+        <source>Start today&apos;s daily challenge as a new game?
+(Current game will not be saved)</source>
+        <translation>Die heutige Tagesaufgabe als neues Spiel beginnen?
+(Das laufende Spiel wird nicht gespeichert)</translation>
+    </message>
+    <message>
+        <source>The daily challenge of %1 ended with this lost game.
+
+Your score: %2 (%3)
+
+Submit it to the online ranking now?</source>
+        <translation>Die Tagesaufgabe vom %1 endet mit diesem verlorenen Spiel.
+
+Deine Punktzahl: %2 (%3)
+
+Jetzt an die Online-Rangliste senden?</translation>
     </message>
 </context>
 <context>
@@ -490,6 +532,10 @@ zen</translation>
         <source>[An incident has occured...]</source>
         <translation>[Ein Zwischenfall...]</translation>
     </message>
+    <message>
+        <source>Daily challenge</source>
+        <translation>Tagesaufgabe</translation>
+    </message>
 </context>
 <context>
     <name>Formats</name>
@@ -727,6 +773,10 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
         <source>No ranking key could be saved to the file &quot;%s&quot;, so your statistics were not sent.</source>
         <translation>In der Datei „%s“ konnte kein Ranglisten-Schlüssel gespeichert werden, deine Statistik wurde daher nicht gesendet.</translation>
     </message>
+    <message>
+        <source>The ranking server has no daily challenge to give (HTTP status %lld).</source>
+        <translation>Der Ranglisten-Server hat keine Tagesaufgabe (HTTP-Status %lld).</translation>
+    </message>
 </context>
 <context>
     <name>HallOfFameWindow</name>
@@ -891,6 +941,10 @@ Dieser Schlüssel beweist, dass dein Name in der Online-Rangliste dir gehört. L
     <message>
         <source>&amp;Trade journal</source>
         <translation>&amp;Handelsbuch</translation>
+    </message>
+    <message>
+        <source>&amp;Daily challenge</source>
+        <translation>&amp;Tagesaufgabe</translation>
     </message>
 </context>
 <context>
@@ -1330,6 +1384,10 @@ Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher
     <message>
         <source>Y34 Military Wear</source>
         <translation>Y34-Kampfanzug</translation>
+    </message>
+    <message>
+        <source>The ranking server&apos;s answer is not a daily challenge.</source>
+        <translation>Die Antwort des Ranglisten-Servers ist keine Tagesaufgabe.</translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,7 @@ namespace {
 constexpr char kMagic[4] = {'T', 'W', 'G', 'R'};
 constexpr int kNoLocation = -1;
 constexpr std::uint8_t kSettingsBits = 0x03;
+constexpr std::uint32_t kLastChallengeDate = 2932896;  // 9999-12-31
 
 struct StepRow {
   const char* name;
@@ -77,6 +78,10 @@ bool WalkRecord(std::string_view bytes, std::string& error, std::size_t* headerS
                      first ? "the record does not begin with a new game" : "a second new game inside one record");
       return false;
     }
+    if (e.kind == EventKind::Challenge && in.EventsRead() != 2) {
+      error = Format("step %u: a challenge that does not follow its new game", in.EventsRead());
+      return false;
+    }
     last = e.kind;
     each(e);
   }
@@ -89,6 +94,14 @@ bool WalkRecord(std::string_view bytes, std::string& error, std::size_t* headerS
     return false;
   }
   return true;
+}
+
+// A copy of the world that points at no record or journal.
+std::shared_ptr<const GameWorld> Detached(const GameWorld& w) {
+  auto copy = std::make_shared<GameWorld>(w);
+  copy->record = nullptr;
+  copy->journal = nullptr;
+  return copy;
 }
 
 }  // namespace
@@ -251,6 +264,14 @@ bool RecordReader::Next(RecordEvent& e) {
     case EventKind::WatchBegin:
     case EventKind::WatchEnd:
       break;
+    case EventKind::Challenge:
+      if (!Varint(u)) return false;
+      if (u > kLastChallengeDate) return Fail("a challenge date after the year 9999");
+      e.challengeDate = static_cast<int>(u);
+      if (!Varint(u)) return false;
+      if (!tarnwick::challenge::ValidSeconds(u)) return Fail("a challenge longer than a game day, or of no time");
+      e.challengeSeconds = static_cast<int>(u);
+      break;
     default:
       return Fail(Format("an unknown step (tag %u)", tag));
   }
@@ -316,6 +337,10 @@ void EncodeEvent(const RecordEvent& e, std::string& out) {
       break;
     case EventKind::Settings:
       out.push_back(static_cast<char>(e.settings));
+      break;
+    case EventKind::Challenge:
+      PutVarint(out, static_cast<std::uint32_t>(e.challengeDate));
+      PutVarint(out, static_cast<std::uint32_t>(e.challengeSeconds));
       break;
     default:
       break;
@@ -419,6 +444,9 @@ void GameRecord::Begin(const GameWorld& w) {
   }
   body_.clear();
   Restart(0, 0);
+  isChallenge_ = false;
+  challengeWorld_.reset();
+  challengeOver_ = challengeResumed_ = false;
   RecordEvent& e = scratch_;
   e.kind = EventKind::Begin;
   e.nickname = w.nickname;
@@ -431,6 +459,39 @@ void GameRecord::Begin(const GameWorld& w) {
   Put(e);
 }
 
+void GameRecord::ChallengeMoment(const GameWorld& w, long long playMs) {
+  if (!isChallenge_ || challengeOver_) return;
+  if (challengeResumed_) {
+    challengeResumed_ = false;
+    // Loaded from a save made after the end: the result lies in the record.
+    if (tarnwick::challenge::Over(challenge_, w.gameTimeBase)) {
+      challengeOver_ = true;
+      return;
+    }
+  }
+  if (!tarnwick::challenge::Over(challenge_, static_cast<long long>(w.gameTimeBase) + playMs)) return;
+  challengeOver_ = true;
+  challengeWorld_ = Detached(w);
+}
+
+void GameRecord::ChallengeLost(const GameWorld& w) {
+  if (!isChallenge_ || challengeOver_) return;
+  challengeResumed_ = false;
+  challengeOver_ = true;
+  challengeWorld_ = Detached(w);
+}
+
+void GameRecord::MarkChallenge(const tarnwick::challenge::Start& start) {
+  if (!active_ || events_ != 1) return;
+  scratch_.kind = EventKind::Challenge;
+  scratch_.challengeDate = start.date;
+  scratch_.challengeSeconds = start.seconds;
+  Put(scratch_);
+  if (!active_) return;
+  isChallenge_ = true;
+  challenge_ = start;
+}
+
 bool GameRecord::Resume(std::string_view bytes) {
   if (bytes.empty()) {
     Stop("the game began before games were recorded");
@@ -440,9 +501,17 @@ bool GameRecord::Resume(std::string_view bytes) {
   std::size_t header = 0;
   std::uint32_t count = 0;
   std::uint64_t ticks = 0;
+  tarnwick::challenge::Start challenge;
+  bool isChallenge = false;
   if (!WalkRecord(bytes, error, &header, [&](const RecordEvent& e) {
         ++count;
         ticks += e.kind == EventKind::TickRun ? e.ticks : e.kind == EventKind::Tick ? 1 : 0;
+        if (e.kind == EventKind::Begin) challenge.generator = e.generator;
+        if (e.kind == EventKind::Challenge) {
+          isChallenge = true;
+          challenge.date = e.challengeDate;
+          challenge.seconds = e.challengeSeconds;
+        }
       })) {
     Stop("the profile's game record cannot be used: " + error);
     return false;
@@ -454,6 +523,11 @@ bool GameRecord::Resume(std::string_view bytes) {
   }
   body_.assign(bytes.substr(header));
   Restart(count, ticks);
+  isChallenge_ = isChallenge;
+  challenge_ = challenge;
+  challengeWorld_.reset();
+  challengeOver_ = false;
+  challengeResumed_ = true;
   RecordEvent& e = scratch_;
   e.kind = EventKind::Load;
   e.generator = state;
@@ -473,6 +547,7 @@ std::string GameRecord::Close(const GameWorld& w, int gameTime) {
     Stop("the game has run longer than a record can hold without a load");
     return {};
   }
+  ChallengeMoment(w, playMs);
   scratch_.kind = EventKind::Save;
   scratch_.delta = static_cast<std::int32_t>(delta);
   scratch_.checksum = ProfileChecksum(w);
@@ -488,6 +563,7 @@ void GameRecord::Tick(const GameWorld& w, int clockMs) {
   if (!active_) return;
   const std::int32_t second = PlaySecond(w, clockMs);
   if (!Advance(second)) return;
+  ChallengeMoment(w, 1000LL * second);
   if (second - cursor_ == 1 && run_ < (1u << 28)) {
     ++run_;
   } else {

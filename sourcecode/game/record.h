@@ -53,6 +53,12 @@
 //                    IncidentOpen and actions inside.
 //   0x09 Reading     a clock reading of the watch at cursor + d (signed varint d).
 //   0x0A WatchEnd
+//   0x0B Challenge   the new game is a daily challenge (challenge.h): its
+//                    date (varint, days since 1970-01-01, at most that of
+//                    9999-12-31) and its length in seconds of game time
+//                    (varint, 1 .. 3600). The Begin's generator state is the
+//                    challenge's. Only as the second event, right after the
+//                    Begin.
 //   0x10+k Step k    a command (k below): its argument (signed varint) for
 //                    the commands that take one, a result byte (bit 0: what
 //                    the command returned, or for an incident action whether
@@ -63,6 +69,11 @@
 //                    (varint), and the step check (2 bytes, StepCheck() of
 //                    the world after the command).
 //
+// A daily challenge ends at the first Tick or Save whose game time (the
+// game time at the origin plus the event's play seconds, or the save's play
+// ms) reaches the challenge's length; its result is the world just before
+// that event. A game that ends earlier by a loss or a quit has no result.
+//
 // A record is at most kMaxRecordBytes long, holds at most kMaxRecordEvents
 // events and kMaxRecordTicks seconds of ticks, and no origin runs longer than
 // kMaxPlaySeconds: the reader refuses anything beyond, and the game stops
@@ -72,10 +83,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "challenge.h"
 #include "gameworld.h"
 #include "services.h"
 
@@ -126,6 +139,7 @@ enum class EventKind : std::uint8_t {
   WatchBegin = 0x08,
   Reading = 0x09,
   WatchEnd = 0x0A,
+  Challenge = 0x0B,
   Step = 0x10,  // 0x10 + Step
 };
 
@@ -156,6 +170,9 @@ struct RecordEvent {
   std::vector<PromptAnswer> answers;  // at most 2
   std::uint32_t price = 0;
   std::uint16_t check = 0;
+  // Challenge
+  int challengeDate = 0;
+  int challengeSeconds = 0;
 };
 
 // Decodes one event after another from a record's bytes, within the limits
@@ -231,6 +248,21 @@ class GameRecord {
 
   // A new game (after SetStartValues): a fresh record.
   void Begin(const GameWorld& w);
+  // Right after Begin, for a daily challenge (whose state the generator was
+  // set to before the new game): adds the Challenge event.
+  void MarkChallenge(const tarnwick::challenge::Start& start);
+  // The challenge this game began as (the record's Challenge event), or null
+  // for a normal game or without a record.
+  const tarnwick::challenge::Start* Challenge() const { return active_ && isChallenge_ ? &challenge_ : nullptr; }
+  // The world of a challenge game when it ended: just before the first
+  // economy tick or save at or after the challenge's length of game time
+  // (what the replay gives too). Null while it runs, and for other games.
+  const GameWorld* ChallengeWorld() const { return Challenge() ? challengeWorld_.get() : nullptr; }
+  // Whether the challenge has ended (also when it ended before the save this
+  // game was loaded from: then its world is not at hand here).
+  bool ChallengeOver() const { return Challenge() && challengeOver_; }
+  // A challenge game was lost before its end: the lost world is its result.
+  void ChallengeLost(const GameWorld& w);
   // A load: takes up `bytes`, the loaded profile's record ("" when it has
   // none), and adds the Load. False, with the reason in Missing(), when the
   // game goes on without a record.
@@ -277,6 +309,12 @@ class GameRecord {
   std::int32_t pending_[4] = {};
   int pendingCount_ = 0;
   RecordEvent scratch_;
+  bool isChallenge_ = false;
+  tarnwick::challenge::Start challenge_;
+  std::shared_ptr<const GameWorld> challengeWorld_;
+  bool challengeOver_ = false;
+  bool challengeResumed_ = false;  // the first moment after a load decides
+  void ChallengeMoment(const GameWorld& w, long long playMs);
 };
 
 // The running game's record (the program attaches it to g_world).

@@ -15,6 +15,7 @@
 #include "standing.h"
 #include "textutil.h"
 #include "trading.h"
+#include "watch.h"
 #include "worldfiles.h"
 
 using tarnwick::Format;
@@ -61,6 +62,8 @@ std::string Describe(const RecordEvent& e) {
     case EventKind::WatchBegin: return "game watch";
     case EventKind::Reading: return "clock reading of the watch";
     case EventKind::WatchEnd: return "end of the game watch";
+    case EventKind::Challenge:
+      return Format("daily challenge of %s", tarnwick::challenge::DateText(e.challengeDate).c_str());
     case EventKind::Step:
       return StepHasArgument(e.step) ? Format("%s %d", StepName(e.step), e.argument) : std::string(StepName(e.step));
   }
@@ -165,6 +168,7 @@ class Replay {
   void Save();
   void Watch();
   void TopStep();
+  void ChallengeMoment(std::int64_t playMs);
   void FinishStep(bool outcome, const ScriptedAnswers& answers);
 
   RecordReader reader_;
@@ -178,6 +182,7 @@ class Replay {
   EconomyView view_;
   WatchMarkers watch_;
   std::int32_t cursor_ = 0;
+  std::uint64_t beginGenerator_ = 0;
   int saveGameTime_ = 0;
   bool failed_ = false;
   bool inWatch_ = false;
@@ -217,6 +222,7 @@ bool Replay::AdvanceTo(std::int64_t second, const char* what) {
 
 void Replay::ApplyTick(std::int32_t delta) {
   if (!AdvanceTo(std::int64_t{cursor_} + delta, "a tick")) return;
+  ChallengeMoment(std::int64_t{cursor_} * 1000);
   GameWorld& w = W();
   const int clockMs = cursor_ * 1000;
   const int beat = PlayBeat(w, clockMs);
@@ -308,6 +314,7 @@ void Replay::Begin() {
     return;
   }
   rng_.SetState(ev_.generator);
+  beginGenerator_ = ev_.generator;
   ApplyRecordSettings(ev_.settings);
   economy_ = EconomyMarkers{};
   economy_.lastBeat = ev_.lastBeat;
@@ -320,6 +327,15 @@ void Replay::Begin() {
   cursor_ = 0;
 }
 
+void Replay::ChallengeMoment(std::int64_t playMs) {
+  if (!out_.isChallenge || out_.challengeWorld) return;
+  const GameWorld& w = W();
+  const std::int64_t gameMs = std::int64_t{w.gameTimeBase} + playMs;
+  if (!tarnwick::challenge::Over(out_.challenge, gameMs)) return;
+  out_.challengeWorld = std::make_shared<const GameWorld>(w);
+  out_.challengeGameTime = static_cast<int>(gameMs);
+}
+
 void Replay::Save() {
   const std::int64_t ms = std::int64_t{cursor_} * 1000 + ev_.delta;
   if (ev_.delta < 0) {
@@ -328,6 +344,7 @@ void Replay::Save() {
     return;
   }
   if (!AdvanceTo(ms / 1000, "the save")) return;
+  ChallengeMoment(ms);
   GameWorld& w = W();
   const int checksum = ProfileChecksum(w);
   if (checksum != ev_.checksum) {
@@ -550,6 +567,14 @@ void Replay::Run() {
       case EventKind::Save: Save(); break;
       case EventKind::WatchBegin: Watch(); break;
       case EventKind::Step: TopStep(); break;
+      case EventKind::Challenge:
+        if (reader_.EventsRead() != 2) {
+          Fail("a challenge that does not follow its new game");
+          break;
+        }
+        out_.isChallenge = true;
+        out_.challenge = {.date = ev_.challengeDate, .generator = beginGenerator_, .seconds = ev_.challengeSeconds};
+        break;
       default: Fail("a step of the game watch outside a run of the watch"); break;
     }
   }
@@ -562,6 +587,11 @@ void Replay::Run() {
   }
   out_.gameTime = saveGameTime_;
   out_.ok = true;
+  if (out_.isChallenge && !out_.challengeWorld && IsLost(W())) {
+    out_.challengeWorld = std::make_shared<const GameWorld>(W());
+    out_.challengeGameTime = saveGameTime_;
+    out_.challengeLost = true;
+  }
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "challenge.h"
 #include "gameworld.h"
 
 // A world folder's files (the shipped data folder), in memory.
@@ -52,6 +53,17 @@ struct ReplayResult {
   std::unique_ptr<GameWorld> world;
   int gameTime = 0;  // the game time of the last save
   std::uint32_t steps = 0;  // events replayed
+
+  // A daily challenge (the record's Challenge event; its generator is the
+  // Begin's): whether the record is one, and the world the challenge ended
+  // with (record.h) when the record reaches its end, else null.
+  bool isChallenge = false;
+  tarnwick::challenge::Start challenge;
+  std::shared_ptr<const GameWorld> challengeWorld;
+  int challengeGameTime = 0;  // the game time of that moment (ms)
+  // The challenge ended earlier, with a lost game: the record ends where it
+  // was lost, and challengeWorld is that world.
+  bool challengeLost = false;
 
   // The player file as the last save wrote it.
   std::string PlayerFile() const;

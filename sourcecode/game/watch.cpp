@@ -58,6 +58,10 @@ bool GameLost(GameWorld& w, WatchHost& host, Prompter& p, const char* message) {
 
 }  // namespace
 
+bool HealthLost(const GameWorld& w) { return w.health < 1; }
+bool Bankrupt(const GameWorld& w) { return w.debt > TotalMoney(w); }
+bool Broke(const GameWorld& w) { return TotalMoney(w) == 0 && w.inventoryCount == 0; }
+
 long long IncidentInterval(int crimeRating) { return (15 - static_cast<long long>(crimeRating)) * 10; }
 
 int ProtectionFee(int rankIndex) { return (5 - rankIndex) * 100; }
@@ -68,9 +72,9 @@ void rule::RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter
 
   // Each check looks at the world as it is now: a game started by an earlier
   // check is the one the later checks test.
-  if (w.health < 1 && !GameLost(w, host, p, kHealthLost)) return;
-  if (w.debt > TotalMoney(w) && !GameLost(w, host, p, kBankrupt)) return;
-  if (TotalMoney(w) == 0 && w.inventoryCount == 0 && !GameLost(w, host, p, kBroke)) return;
+  if (HealthLost(w) && !GameLost(w, host, p, kHealthLost)) return;
+  if (Bankrupt(w) && !GameLost(w, host, p, kBankrupt)) return;
+  if (Broke(w) && !GameLost(w, host, p, kBroke)) return;
 
   if (m.healthWarningArmed == 1 && w.health < 30) {
     if (ini_Warning == 1) p.Inform(Tr("Rules", kLowHealth), PromptIcon::None);

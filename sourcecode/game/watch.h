@@ -52,6 +52,13 @@ class WatchHost {
 // Play beats that must pass (strictly more) before an incident at a location
 // of crime rating `crimeRating`: (15 - crimeRating) * 10, which is 150 down
 // to 20 for the ratings 0 .. 13.
+// Whether the world is a lost game: health gone, debt beyond the money,
+// or no money and no goods (the game watch's checks, in its order).
+bool HealthLost(const GameWorld& w);
+bool Bankrupt(const GameWorld& w);
+bool Broke(const GameWorld& w);
+inline bool IsLost(const GameWorld& w) { return HealthLost(w) || Bankrupt(w) || Broke(w); }
+
 long long IncidentInterval(int crimeRating);
 // The protection fee for rank index 0 .. 3: $500, $400, $300, $200.
 int ProtectionFee(int rankIndex);

@@ -283,7 +283,10 @@ int fetchUrl(InternetHandle& handle, const std::string& url, const std::string& 
   return rc == CURLE_OK && closed ? kDownloadComplete : kReadFailed;
 }
 
-PostResult PostJson(const std::string& url, const std::string& json, const Limits& limits) {
+namespace {
+
+// One exchange: a POST of `json`, or a GET when it is null.
+PostResult Exchange(const std::string& url, const std::string* json, const Limits& limits) {
   PostResult result;
   if (!Curl()) {
     result.detail = TheModule().problem;
@@ -298,14 +301,14 @@ PostResult PostJson(const std::string& url, const std::string& json, const Limit
   HeaderList headers;
   BodySink sink;
   sink.cap = limits.maxBodyBytes;
-  bool ok = ApplyBounds(curl, url, agent, limits) &&
-            headers.Add("Content-Type: application/json; charset=utf-8") && headers.Add("Accept: */*") &&
-            headers.Add("Expect:");
+  bool ok = ApplyBounds(curl, url, agent, limits) && headers.Add("Accept: */*");
+  if (json)
+    ok = ok && headers.Add("Content-Type: application/json; charset=utf-8") && headers.Add("Expect:") &&
+         Curl()->easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
+         Curl()->easy_setopt(curl, CURLOPT_POSTFIELDS, json->data()) == CURLE_OK &&
+         Curl()->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json->size())) == CURLE_OK &&
+         Curl()->easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL)) == CURLE_OK;
   ok = ok && Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
-       Curl()->easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
-       Curl()->easy_setopt(curl, CURLOPT_POSTFIELDS, json.data()) == CURLE_OK &&
-       Curl()->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size())) == CURLE_OK &&
-       Curl()->easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL)) == CURLE_OK &&
        Curl()->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody) == CURLE_OK &&
        Curl()->easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   if (!ok) {
@@ -331,5 +334,13 @@ PostResult PostJson(const std::string& url, const std::string& json, const Limit
   Curl()->easy_cleanup(curl);
   return result;
 }
+
+}  // namespace
+
+PostResult PostJson(const std::string& url, const std::string& json, const Limits& limits) {
+  return Exchange(url, &json, limits);
+}
+
+PostResult GetAnswer(const std::string& url, const Limits& limits) { return Exchange(url, nullptr, limits); }
 
 }  // namespace tarnwick::net

@@ -114,5 +114,8 @@ struct PostResult {
 // The answer's body is kept in the result (at most limits.maxBodyBytes; a
 // longer one ends the transfer).
 PostResult PostJson(const std::string& url, const std::string& json, const Limits& limits = {});
+// GETs `url` within `limits` and keeps the answer's body like PostJson
+// ("Accepted" here means a 2xx answer).
+PostResult GetAnswer(const std::string& url, const Limits& limits = {});
 
 }  // namespace tarnwick::net

@@ -59,6 +59,7 @@ ServerAddresses AddressesFromBase(std::string_view base) {
   a.homepage = a.base + "/";
   a.ranking = a.base + "/ranking";
   a.submit = a.base + "/ranking/submit";
+  a.challenge = a.base + "/api/challenge";
   return a;
 }
 

@@ -22,6 +22,7 @@ inline constexpr const char* kServerVariable = "TARNWICK_SERVER";
 struct ServerAddresses {
   std::string base;  // without a trailing slash
   std::string updateCheck, downloadPage, forums, homepage, ranking, submit;
+  std::string challenge;  // today's daily challenge (challengedoc.h)
 };
 
 // Whether `text` can serve as the base address: "http://" or "https://"
@@ -30,7 +31,7 @@ struct ServerAddresses {
 // most 1000 characters.
 bool IsServerBase(std::string_view text);
 
-// The six addresses of a base that IsServerBase accepts; slashes at its end
+// The addresses of a base that IsServerBase accepts; slashes at its end
 // are dropped first.
 ServerAddresses AddressesFromBase(std::string_view base);
 

@@ -32,6 +32,7 @@ constexpr KeyCommand kKeys[] = {
     {T::Button, IDC_PAUSE, "Ctrl+P", QT_TRANSLATE_NOOP("Keys", "Pause the game")},
     {T::Button, IDC_PAUSE, "Pause", QT_TRANSLATE_NOOP("Keys", "Pause the game")},
     {T::Menu, ID_GAME_NEWGAME, "Ctrl+N", nullptr},
+    {T::Menu, ID_GAME_CHALLENGE, "Ctrl+T", nullptr},
     {T::Menu, ID_GAME_LOADGAME, "Ctrl+O", nullptr},
     {T::Menu, ID_GAME_SAVEGAME, "Ctrl+S", nullptr},
     {T::Menu, ID_GAME_EXIT, "Ctrl+Q", nullptr},

@@ -5,21 +5,37 @@
 #include <cstddef>
 #include <functional>
 
+#include "challenge.h"
+#include "dailychallenge.h"
 #include "gameworld.h"
 #include "templatedialog.h"
 
 class CNewGameDialog : public TemplateDialog {
   Q_OBJECT
  public:
-  explicit CNewGameDialog(QWidget* parent = nullptr);
+  // With `challengeFirst`, the daily challenge is the default button and the
+  // nickname field holds the current game's nickname.
+  explicit CNewGameDialog(QWidget* parent = nullptr, bool challengeFirst = false);
 
   void OnStartNewGame();
+  // Today's daily challenge from the ranking server, started as a new game.
+  void OnDailyChallenge();
   void OnCancel();
   void OnLoadGame();
   void OnExitGame();
 
   // Shows the load game dialog; tests replace it.
   std::function<void()> runLoadGameDialog;
+  // Fetches today's challenge (on a thread of its own, the dialog waiting
+  // without blocking the window); tests replace it.
+  std::function<tarnwick::net::ChallengeFetch()> fetchChallenge;
+
+ private:
+  // The nickname typed, checked (and an existing profile's overwriting
+  // confirmed); false when the player is to type again.
+  bool TakeNickname(QByteArray& nickname);
+  // A new game of `nickname`: a daily challenge when `challenge` is set.
+  void StartGame(const QByteArray& nickname, const tarnwick::challenge::Start* challenge);
 };
 
 // The longest nickname, in characters.

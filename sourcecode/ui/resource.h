@@ -126,6 +126,7 @@ inline constexpr int IDC_INCIDENT_EVENTS = 1045;
 // New game dialog (IDD_NEWGAME).
 inline constexpr int IDC_LOAD_GAME = 3;
 inline constexpr int IDC_EXIT_GAME = 4;
+inline constexpr int IDC_DAILY_CHALLENGE = 5;
 inline constexpr int IDC_NICKNAME_EDIT = 1040;
 
 // Load game dialog (IDD_LOADGAME).
@@ -165,3 +166,4 @@ inline constexpr int ID_HELP_FORUMS = 32786;
 inline constexpr int ID_HELP_HOMEPAGE = 32787;
 inline constexpr int ID_STATISTICS_HALLOFFAME = 32795;
 inline constexpr int ID_STATISTICS_JOURNAL = 32790;
+inline constexpr int ID_GAME_CHALLENGE = 32796;

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <random>
 
 #include "gameworld.h"
@@ -32,6 +33,7 @@
 #include "items.h"
 #include "keys.h"
 #include "playlist.h"
+#include "record.h"
 #include "sound.h"
 #include "updatecheck.h"
 #include "buyitemdialog.h"
@@ -195,7 +197,58 @@ void CTarnwickDlg::UpdateEconomy() {
     RefreshMarketplace();
     SelectRow({IDC_MARKET_NAMES, IDC_MARKET_QTY, IDC_MARKET_PRICE}, selected);
   }
+  UpdateChallenge();
   inTick_ = false;
+}
+
+void CTarnwickDlg::UpdateChallenge() {
+  if (caption_.isEmpty()) caption_ = windowTitle();
+  const GameRecord* record = g_world.record;
+  const tarnwick::challenge::Start* challenge = record ? record->Challenge() : nullptr;
+  QString caption = caption_;
+  if (challenge) {
+    const QString date = QString::fromStdString(tarnwick::challenge::DateText(challenge->date));
+    if (record->ChallengeOver()) {
+      caption += QStringLiteral(" \u2014 ") + tr("daily challenge of %1: over").arg(date);
+    } else {
+      const int left = tarnwick::challenge::SecondsLeft(*challenge, g_world.GameTime());
+      caption += QStringLiteral(" \u2014 ") + tr("daily challenge of %1: %2:%3 left")
+                                                   .arg(date)
+                                                   .arg(left / 60)
+                                                   .arg(left % 60, 2, 10, QLatin1Char('0'));
+    }
+  }
+  if (caption != windowTitle()) setWindowTitle(caption);
+  // The box waits for the event that reached the end to be handled.
+  if (challenge && record->ChallengeWorld() && challengeAnnounced_ != g_world.originSerial) {
+    challengeAnnounced_ = g_world.originSerial;
+    QTimer::singleShot(0, this, [this] { OnChallengeOver(); });
+  }
+}
+
+void CTarnwickDlg::OnChallengeOver() {
+  const GameRecord* record = g_world.record;
+  const GameWorld* ended = record ? record->ChallengeWorld() : nullptr;
+  if (!ended || closed_) return;
+  const QString date = QString::fromStdString(tarnwick::challenge::DateText(record->Challenge()->date));
+  const int score = GetScore(*ended);
+  const int rank = GetRank(*ended);
+  g_log.Write("\n[CHALLENGE] The daily challenge of %s is over: score %d.", date.toUtf8().constData(), score);
+  const QString text = tr("The daily challenge of %1 is over.\n\nYour score: %2 (%3)\n\n"
+                          "Submit it to the online ranking now? Your game goes on either way, as a game of "
+                          "its own.")
+                           .arg(date)
+                           .arg(score)
+                           .arg(QString::fromUtf8(tarnwick::Tr("Rules", RankName(rank))));
+  if (CurrentServices().prompter->Ask(S(text), kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) ==
+      PromptAnswer::Yes)
+    SubmitStatistics();
+}
+
+void CTarnwickDlg::SubmitStatistics() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  tarnwick::net::SubmitStatistics(g_world, tarnwick::net::Addresses().submit, *CurrentServices().prompter);
+  QApplication::restoreOverrideCursor();
 }
 
 void CTarnwickDlg::SetNews(const QString& text) { SetTextIfChanged(IDC_NEWS, text); }
@@ -405,6 +458,25 @@ void CTarnwickDlg::UpdatePlaylist() {
 void CTarnwickDlg::RecordLostGame() {
   const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
   lostGamePlace_ = hallOfFame_.Record(HallOfFameEntryFor(g_world, g_world.GameTime(), today)).value_or(-1);
+  // A daily challenge lost before its end ends with the loss: its score is
+  // the lost game's, and it can be submitted now or never.
+  GameRecord* record = g_world.record;
+  if (record && record->Challenge() && !record->ChallengeOver()) {
+    record->ChallengeLost(g_world);
+    challengeAnnounced_ = g_world.originSerial;
+    const QString date = QString::fromStdString(tarnwick::challenge::DateText(record->Challenge()->date));
+    const int score = GetScore(g_world);
+    g_log.Write("\n[CHALLENGE] The daily challenge of %s ended with a lost game: score %d.", date.toUtf8().constData(),
+                score);
+    const QString text = tr("The daily challenge of %1 ended with this lost game.\n\nYour score: %2 (%3)\n\n"
+                            "Submit it to the online ranking now?")
+                             .arg(date)
+                             .arg(score)
+                             .arg(QString::fromUtf8(tarnwick::Tr("Rules", RankName(GetRank(g_world)))));
+    if (CurrentServices().prompter->Ask(S(text), kStandardCaption, PromptIcon::Question, PromptButtons::YesNo) ==
+        PromptAnswer::Yes)
+      SubmitStatistics();
+  }
 }
 
 void CTarnwickDlg::ShowHallOfFame(int highlighted) {
@@ -508,16 +580,22 @@ void CTarnwickDlg::AfterNewOrigin() {
   SetPowerupControls();
 }
 
-void CTarnwickDlg::OnNewGame() {
-  if (CurrentServices().prompter->Ask(S(tr("Start new game?\n(Current game will not be saved)")), kStandardCaption,
-                                      PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
+void CTarnwickDlg::OnNewGame() { RunNewGameDialog(S(tr("Start new game?\n(Current game will not be saved)")), false); }
+
+void CTarnwickDlg::OnDailyChallenge() {
+  RunNewGameDialog(S(tr("Start today's daily challenge as a new game?\n(Current game will not be saved)")), true);
+}
+
+void CTarnwickDlg::RunNewGameDialog(const std::string& question, bool challengeFirst) {
+  if (CurrentServices().prompter->Ask(question, kStandardCaption, PromptIcon::Question, PromptButtons::OkCancel) !=
+      PromptAnswer::Ok)
     return;
   markers_.gameLocked = 1;
   g_world.quitRequested = 0;
   g_world.newGameStarted = 0;
   const int origin = g_world.originSerial;
   {
-    CNewGameDialog dialog(this);
+    CNewGameDialog dialog(this, challengeFirst);
     dialog.Run();
   }
   if (g_world.quitRequested == 1) {
@@ -613,6 +691,9 @@ void CTarnwickDlg::OnCommand(int id) {
     case ID_GAME_NEWGAME:
       OnNewGame();
       break;
+    case ID_GAME_CHALLENGE:
+      OnDailyChallenge();
+      break;
     case ID_GAME_LOADGAME:
       OnLoadGame();
       break;
@@ -656,12 +737,9 @@ void CTarnwickDlg::OnCommand(int id) {
     case ID_STATISTICS_ONLINE:
       OpenAddress(tarnwick::net::Addresses().ranking);
       break;
-    case ID_STATISTICS_SUBMIT: {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      tarnwick::net::SubmitStatistics(g_world, tarnwick::net::Addresses().submit, *CurrentServices().prompter);
-      QApplication::restoreOverrideCursor();
+    case ID_STATISTICS_SUBMIT:
+      SubmitStatistics();
       break;
-    }
     case ID_HELP_ABOUT:
     case IDM_ABOUTBOX: {
       CAboutDlg dialog(this);

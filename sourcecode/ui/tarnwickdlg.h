@@ -56,6 +56,11 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   void OnSellItem();
   void OnPause();
   void OnNewGame();
+  // Game > Daily challenge: the new game dialog with today's challenge as
+  // its default button.
+  void OnDailyChallenge();
+  // The end of a challenge's game day: its score, and the offer to submit.
+  void OnChallengeOver();
   void OnLoadGame();
   void OnSaveGame();
   void OnExit();
@@ -118,6 +123,12 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   static void ShowLines(QListWidget* list, int count, const std::function<QString(int)>& text);
   // Saves for the Exit command; false when the player would rather stay.
   bool SaveBeforeExit(bool announce);
+  // The new game dialog over the window (Game > New Game and Daily challenge).
+  void RunNewGameDialog(const std::string& question, bool challengeFirst);
+  // The caption names a challenge game and the time it has left; its end is
+  // announced once for each origin that reaches it.
+  void UpdateChallenge();
+  void SubmitStatistics();
 
   EconomyMarkers markers_;
   WatchMarkers watchMarkers_;
@@ -132,4 +143,6 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   // follows (-1: it did not make the ten); unset when nothing is pending.
   std::optional<int> lostGamePlace_;
   QPointer<TradeJournalWindow> journalWindow_;
+  QString caption_;  // the window's own caption, without a challenge's
+  int challengeAnnounced_ = -1;  // the origin whose challenge end was announced
 };

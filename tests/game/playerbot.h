@@ -76,6 +76,23 @@ class Bot final : public WatchHost {
     saved_ = true;
   }
 
+  // A daily challenge of `nickname`: the generator set to the challenge's
+  // state, a new game, saved at once.
+  void StartChallenge(const std::string& nickname, const tarnwick::challenge::Start& challenge) {
+    random_.SetState(challenge.generator);
+    nickname_ = nickname;
+    tarnwick::CopyText(w_->nickname, nickname);
+    w_->NewGame();
+    record_.MarkChallenge(challenge);
+    w_->SaveProfile(w_->nickname);
+    saved_ = true;
+  }
+  std::uint64_t GeneratorState() const {
+    std::uint64_t state = 0;
+    random_.GetState(state);
+    return state;
+  }
+
   // `moves` moves of play.
   void Play(int moves) {
     for (int i = 0; i < moves && !quit_; ++i) Move();
