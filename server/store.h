@@ -143,25 +143,7 @@ struct HistoryEntry {
   protocol::Submission submission;  // key is empty: it is never stored
 };
 
-struct PlayerPage {
-  RankingRow row;
-  std::vector<HistoryEntry> history;  // newest first
-  long long players = 0;              // players in the ranking, at the same moment
-};
-
-enum class SubmitStatus {
-  Accepted,
-  NicknameTaken,  // the nickname belongs to another key: nothing was stored
-  RateLimited,    // too many attempts from the address: only the attempt was counted
-};
-
-struct SubmitResult {
-  SubmitStatus status = SubmitStatus::Accepted;
-  long long position = 0;  // when Accepted: the player's position afterwards
-  long long players = 0;   // when Accepted: players in the ranking afterwards
-};
-
-// One entry of a daily challenge's board (challenge.h): a player's best
+// One entry of a daily challenge's board (dailychallenge.h): a player's best
 // counted game of that date. The board's order: score, higher first; then
 // the time that score was submitted, earlier first; then the nickname,
 // bytewise.
@@ -175,6 +157,25 @@ struct ChallengeBoardRow {
   long long position = 0; // filled by the reads
 
   bool operator==(const ChallengeBoardRow&) const = default;
+};
+
+struct PlayerPage {
+  RankingRow row;
+  std::vector<HistoryEntry> history;  // newest first
+  long long players = 0;              // players in the ranking, at the same moment
+  std::vector<ChallengeBoardRow> challenges;  // daily challenges, newest first (filled by the caller)
+};
+
+enum class SubmitStatus {
+  Accepted,
+  NicknameTaken,  // the nickname belongs to another key: nothing was stored
+  RateLimited,    // too many attempts from the address: only the attempt was counted
+};
+
+struct SubmitResult {
+  SubmitStatus status = SubmitStatus::Accepted;
+  long long position = 0;  // when Accepted: the player's position afterwards
+  long long players = 0;   // when Accepted: players in the ranking afterwards
 };
 
 struct ChallengeBoard {
@@ -237,7 +238,7 @@ class Store {
   // when unknown.
   virtual std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) = 0;
 
-  // ---- The daily challenge (challenge.h). Its tables are created when a
+  // ---- The daily challenge (dailychallenge.h). Its tables are created when a
   // database without them is opened, whatever its schema version:
   //   challenge_secret(id = 1, secret TEXT)   -- 64 lowercase hex digits
   //   challenge_entries(date, nickname, score, rank, cash, bank_balance,

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "challenge.h"
+#include "dailychallenge.h"
 #include "fileio.h"
 #include "playerbot.h"
 #include "standing.h"

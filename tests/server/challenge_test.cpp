@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "challenge.h"
+#include "dailychallenge.h"
 #include "challengedoc.h"
 
 namespace tarnwick::server {

@@ -1,10 +1,11 @@
-#include "challenge.h"
+#include "dailychallenge.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <nlohmann/json.hpp>
 
+#include "challenge.h"
 #include "challengedoc.h"
 #include "standing.h"
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "challenge.h"
+#include "challenge.h"  // the rules library's
 #include "replay.h"
 #include "store.h"
 
