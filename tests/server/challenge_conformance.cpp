@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "challenge_games.h"
 #include "dailychallenge.h"
-#include "fileio.h"
-#include "playerbot.h"
 #include "standing.h"
 #include "store_conformance.h"
 #include "test_util.h"
@@ -24,50 +23,6 @@ constexpr int kDate = 20803;  // 2026-12-16
 constexpr long long kDayStart = 86400LL * kDate;
 constexpr int kSeconds = 90;  // a short challenge: the bots play past its end at once
 const ChallengeConfig kConfig{.seconds = kSeconds, .graceSeconds = 3600};
-
-std::string ReadFile(const fs::path& p) {
-  std::string bytes;
-  if (FILE* f = std::fopen(p.c_str(), "rb")) {
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-// A challenge game of `start` played by the bot of `seed` as `nickname` for
-// about `seconds` seconds of continuous play, saved, and its record
-// replayed from the shipped world.
-ReplayResult PlayChallenge(const challenge::Start& start, const std::string& nickname, std::uint32_t seed,
-                           int seconds) {
-  static TempDir* folder = [] {
-    auto* dir = new TempDir();
-    fs::copy(fs::path(TARNWICK_SOURCE_DIR) / "data", dir->path() / "data", fs::copy_options::recursive);
-    return dir;
-  }();
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder->path());
-  tarnwick::fileio::SetDurable(false);
-  std::string record;
-  {
-    playerbot::Bot bot(seed, {.continuous = true, .savesAndLoads = false});
-    const Services s = bot.ServicesOf();
-    ScopedServices installed(s.clock, s.random, s.prompter);
-    bot.StartChallenge(nickname, start);
-    bot.PlayContinuously(seconds);
-    EXPECT_TRUE(bot.Save().ok);
-    record = ReadFile(fs::path("profiles") / nickname / kRecordFile);
-  }
-  WorldFiles files;
-  std::string error;
-  EXPECT_TRUE(ReadWorldFiles("data", files, error)) << error;
-  tarnwick::fileio::SetDurable(true);
-  fs::current_path(previous);
-  ReplayResult r = ReplayGame(record, files);
-  EXPECT_TRUE(r.ok) << r.reason;
-  EXPECT_TRUE(r.isChallenge);
-  return r;
-}
 
 std::vector<std::pair<std::string, long long>> Board(Store& store, int date) {
   std::vector<std::pair<std::string, long long>> out;
