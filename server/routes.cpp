@@ -392,11 +392,15 @@ Response Service::Ranking(const Request& req) {
   const long long page = RankingPageNumber(req);
   const long long generation = generation_.load();
   Response res = HandleRanking(store_, req);
+  return Rendered(req, std::move(res), cacheable ? std::optional<long long>(page) : std::nullopt, generation);
+}
+
+Response Service::Rendered(const Request& req, Response res, std::optional<long long> key, long long generation) {
   res.Set("ETag", Etag(res.body));
-  if (cacheable) {
+  if (key) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
     if (pages_.size() >= kPageCacheEntries) pages_.clear();
-    CachedPage& entry = pages_[page];
+    CachedPage& entry = pages_[*key];
     entry.renewing = false;
     entry.generation = generation;
     entry.made = std::chrono::steady_clock::now();
@@ -432,24 +436,7 @@ Response Service::Challenge(const Request& req) {
   const long long generation = generation_.load();
   view.board = store_.ChallengeBoardOf(date, (view.page - 1) * kPageSize, kPageSize);
   view.hasNext = view.page * kPageSize < view.board.players;
-  Response res = Html(200, ChallengePageHtml(view));
-  res.Set("ETag", Etag(res.body));
-  {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (pages_.size() >= kPageCacheEntries) pages_.clear();
-    CachedPage& entry = pages_[ChallengeCacheKey(date, view.page)];
-    entry.renewing = false;
-    entry.generation = generation;
-    entry.made = std::chrono::steady_clock::now();
-    entry.body = res.body;
-    entry.etag = res.Get("ETag");
-  }
-  if (req.Header("If-None-Match") == res.Get("ETag")) {
-    res.status = 304;
-    res.body.clear();
-    res.contentType.clear();
-  }
-  return res;
+  return Rendered(req, Html(200, ChallengePageHtml(view)), ChallengeCacheKey(date, view.page), generation);
 }
 
 ChallengeEntry Service::EnterChallengeGame(const ReplayResult& replay, const std::string& nickname) {

@@ -123,6 +123,9 @@ class Service {
   static constexpr int kStalePageMs = 2000;  // at most, and only while nothing changed
   static constexpr std::size_t kPageCacheEntries = 64;
   std::optional<Response> FromCache(const Request& req, long long page);
+  // A page as rendered: with its ETag, kept under `key` (none: not kept),
+  // 304 when the client has it.
+  Response Rendered(const Request& req, Response res, std::optional<long long> key, long long generation);
   std::mutex cacheMutex_;
   std::unordered_map<long long, CachedPage> pages_;
   std::atomic<long long> generation_{0};
