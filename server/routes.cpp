@@ -270,6 +270,8 @@ std::string_view Trim(std::string_view text) {
 constexpr std::string_view kChallengePrefix = "/challenge/";
 constexpr std::string_view kApiChallengePrefix = "/api/challenge/";
 constexpr long long kMaxChallengePage = 99'999;
+// A closed board changes no more; an open one is live (no-cache, ETag).
+constexpr const char* kClosedBoardCache = "max-age=3600";
 
 bool IsChallengePage(std::string_view p) {
   return p == "/challenge" || p == "/challenge/" || p.rfind(kChallengePrefix, 0) == 0;
@@ -318,7 +320,7 @@ Response HandleApiChallenge(Store& store, const ServiceConfig& config, const Req
   const long long limit = QueryNumber(req, "limit", kApiMaxLimit, kApiMaxLimit, bad);
   if (bad || limit < 1)
     return Refused(400, "offset must be a whole number of 0 or more and limit one of 1 to 100.");
-  res.Set("Cache-Control", now >= closes ? "max-age=3600" : "max-age=10");
+  res.Set("Cache-Control", now >= closes ? kClosedBoardCache : "max-age=10");
   res.body = ChallengeBoardJson(start, protocol::UtcTimeText(closes), store.ChallengeBoardOf(date, offset, limit));
   return res;
 }
@@ -351,7 +353,10 @@ std::optional<Response> Service::Quick(const Request& req) {
     if (IsChallengePage(p)) {
       int date = 0;
       if (!ChallengeDate(p, tarnwick::challenge::DateOfUnixTime(config_.now() / 1000), date)) return std::nullopt;
-      return FromCache(req, ChallengeCacheKey(date, ChallengePageNumber(req)));
+      auto res = FromCache(req, ChallengeCacheKey(date, ChallengePageNumber(req)));
+      if (res && config_.now() / 1000 >= ChallengeCloses(config_.challenge, date))
+        res->Set("Cache-Control", kClosedBoardCache);
+      return res;
     }
     if (p == "/" || p == "/api/ranking" || p == "/healthz" || p.rfind(kPlayerPrefix, 0) == 0 ||
         p.rfind(kManualPrefix, 0) == 0 || p == "/api/challenge" || p.rfind(kApiChallengePrefix, 0) == 0)
@@ -436,7 +441,9 @@ Response Service::Challenge(const Request& req) {
   const long long generation = generation_.load();
   view.board = store_.ChallengeBoardOf(date, (view.page - 1) * kPageSize, kPageSize);
   view.hasNext = view.page * kPageSize < view.board.players;
-  return Rendered(req, Html(200, ChallengePageHtml(view)), ChallengeCacheKey(date, view.page), generation);
+  Response res = Rendered(req, Html(200, ChallengePageHtml(view)), ChallengeCacheKey(date, view.page), generation);
+  if (!view.open) res.Set("Cache-Control", kClosedBoardCache);
+  return res;
 }
 
 ChallengeEntry Service::EnterChallengeGame(const ReplayResult& replay, const std::string& nickname) {

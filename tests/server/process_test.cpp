@@ -310,8 +310,8 @@ TEST(ServerProgram, AnnouncesOneDailyChallengeFromEveryServerOfADatabase) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404) << path;
   }
-  for (const std::string& path : {"/api/challenge/2026-02-30", "/challenge/yesterday", "/api/challenge/2026-12-1"}) {
-    const auto r = cb.Get(path.c_str());
+  for (const char* path : {"/api/challenge/2026-02-30", "/challenge/yesterday", "/api/challenge/2026-12-1"}) {
+    const auto r = cb.Get(path);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << path;
   }
@@ -326,6 +326,11 @@ TEST(ServerProgram, AnnouncesOneDailyChallengeFromEveryServerOfADatabase) {
   ASSERT_TRUE(past);
   EXPECT_EQ(past->status, 200);
   EXPECT_NE(past->body.find("href=\"/challenge/" + day + "\""), std::string::npos);
+  // Today's board is live; one closed for good may be kept.
+  EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
+  const auto older = ca.Get(("/challenge/" + tarnwick::challenge::DateText(today - 2)).c_str());
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->get_header_value("Cache-Control"), "max-age=3600");
 }
 
 }  // namespace
