@@ -457,8 +457,8 @@ std::string ChallengePageHtml(const ChallengeView& view) {
   const bool today = date == view.today;
   std::string out = Head("Daily challenge of " + day + " \u2013 Tarnwick");
   out += "<h1>Daily challenge of " + day + "</h1>\n";
-  out += "<p class=\"sub\">" + std::string(today ? "Today\u2019s challenge: " : "") +
-         "every player starts the same city from the same state and plays ";
+  out += "<p class=\"sub\">" + std::string(today ? "Today\u2019s challenge: every" : "Every") +
+         " player starts the same city from the same state and plays ";
   out += view.start.seconds == tarnwick::challenge::kDaySeconds
              ? std::string("one game day")
              : Number(view.start.seconds) + " seconds of game time";
