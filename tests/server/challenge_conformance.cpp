@@ -161,7 +161,8 @@ TEST_P(StoreConformance, APlayerKeepsTheirBestGameOfTheDayAndTiesKeepTheEarlier)
   EXPECT_EQ(e.players, 2);
   auto board = store().ChallengeBoardOf(kDate, 0, 10);
   ASSERT_EQ(board.rows.size(), 2u);
-  const auto keen = std::find_if(board.rows.begin(), board.rows.end(), [](const auto& r) { return r.nickname == "Keen"; });
+  const auto keen =
+      std::find_if(board.rows.begin(), board.rows.end(), [](const auto& r) { return r.nickname == "Keen"; });
   ASSERT_NE(keen, board.rows.end());
   EXPECT_EQ(keen->score, high);
   EXPECT_EQ(keen->time, (t + 2) * 1000);

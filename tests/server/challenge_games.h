@@ -29,11 +29,12 @@ inline std::string ReadFile(const std::filesystem::path& p) {
 // A challenge game of `start` played by the bot of `seed` as `nickname` for
 // about `seconds` seconds of continuous play, saved, and its record
 // replayed from the shipped world.
-inline ReplayResult PlayChallenge(const tarnwick::challenge::Start& start, const std::string& nickname, std::uint32_t seed,
-                           int seconds) {
+inline ReplayResult PlayChallenge(const tarnwick::challenge::Start& start, const std::string& nickname,
+                                  std::uint32_t seed, int seconds) {
   static TempDir* folder = [] {
     auto* dir = new TempDir();
-    std::filesystem::copy(std::filesystem::path(TARNWICK_SOURCE_DIR) / "data", dir->path() / "data", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::filesystem::path(TARNWICK_SOURCE_DIR) / "data", dir->path() / "data",
+                          std::filesystem::copy_options::recursive);
     return dir;
   }();
   const std::filesystem::path previous = std::filesystem::current_path();
