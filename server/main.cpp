@@ -57,8 +57,14 @@ Environment:
                           is closed.
   TARNWICK_WORKERS        threads for the database's work (default 16)
   TARNWICK_IO_THREADS     threads for the connections (default 2)
+  TARNWICK_CHALLENGE_GRACE  seconds after the end of its UTC date that a
+                          daily challenge still takes games (default 3600)
+  TARNWICK_CHALLENGE_SECONDS  the daily challenge's length in seconds of
+                          game time, 1 to 3600 (default 3600, one game day);
+                          shorter only for tests
 
-Addresses: / /ranking /ranking/player/NICKNAME /api/ranking /download
+Addresses: / /ranking /ranking/player/NICKNAME /api/ranking /challenge
+/challenge/YYYY-MM-DD /api/challenge /api/challenge/YYYY-MM-DD /download
 /forums /manual/ /version.txt /healthz and POST /ranking/submit.
 One line per request goes to standard error, refused ones included. SIGTERM
 or SIGINT stops taking connections, answers the requests in flight within
@@ -182,6 +188,11 @@ int main(int argc, char** argv) {
       WholeNumberFromEnv("TARNWICK_WORKERS", static_cast<long long>(limits.workers), 1));
   limits.ioThreads = static_cast<std::size_t>(
       WholeNumberFromEnv("TARNWICK_IO_THREADS", static_cast<long long>(limits.ioThreads), 1));
+  config.challenge.graceSeconds = WholeNumberFromEnv("TARNWICK_CHALLENGE_GRACE", config.challenge.graceSeconds, 0);
+  config.challenge.seconds =
+      static_cast<int>(WholeNumberFromEnv("TARNWICK_CHALLENGE_SECONDS", config.challenge.seconds, 1));
+  if (!tarnwick::challenge::ValidSeconds(config.challenge.seconds))
+    Fail("TARNWICK_CHALLENGE_SECONDS takes a whole number of 1 to 3600");
   if (const char* forum = std::getenv("TARNWICK_FORUM_URL"); forum && *forum) {
     if (!PlainWebAddress(forum)) Fail("TARNWICK_FORUM_URL takes an http:// or https:// address without spaces");
     config.forumUrl = forum;

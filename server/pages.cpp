@@ -88,7 +88,7 @@ std::string Head(const std::string& title) {
   out += kStyle;
   out +=
       "</style>\n</head>\n<body>\n<div class=\"page\">\n<header><a class=\"brand\" href=\"/\">Tarnwick</a>"
-      "<nav><a href=\"/ranking\">Ranking</a><a href=\"/manual/\">Manual</a><a href=\"/download\">Download</a>"
+      "<nav><a href=\"/ranking\">Ranking</a><a href=\"/challenge\">Daily challenge</a><a href=\"/manual/\">Manual</a><a href=\"/download\">Download</a>"
       "<a href=\"/forums\">Forums</a>"
       "</nav></header>\n<main>\n";
   return out;
@@ -126,6 +126,8 @@ std::string PlayerLink(const std::string& nickname) {
 }
 
 std::string RankNameOf(long long rank) { return RankName(static_cast<int>(rank) - 1); }
+
+std::string ChallengeHistoryHtml(const std::vector<ChallengeBoardRow>& rows);
 
 std::string RankingTable(const std::vector<RankingRow>& rows) {
   std::string out =
@@ -340,6 +342,7 @@ std::string PlayerPageHtml(const PlayerPage& page, long long players) {
            Isolated(s.version) + "</span></div></li>\n";
   }
   out += "</ol>\n";
+  out += ChallengeHistoryHtml(page.challenges);
   out += "<p style=\"margin-top:16px\"><a href=\"/ranking?page=" + std::to_string((r.position - 1) / 50 + 1) +
          "\">\u2190 See " + Isolated(r.nickname) + " on the ranking</a></p>\n";
   out += Foot();
@@ -398,6 +401,104 @@ std::string MessagePageHtml(const std::string& title, const std::string& text) {
   std::string out = Head(title + " \u2013 Tarnwick");
   out += "<h1>" + HtmlEscape(title) + "</h1>\n<div class=\"box\"><p>" + HtmlEscape(text) +
          "</p><p><a href=\"/ranking\">Back to the ranking</a></p></div>\n";
+  out += Foot();
+  return out;
+}
+
+// ---- The daily challenge's pages ----------------------------------------
+
+namespace {
+
+std::string ChallengeLink(int date, const std::string& text) {
+  return "<a href=\"/challenge/" + tarnwick::challenge::DateText(date) + "\">" + text + "</a>";
+}
+
+std::string ChallengeTable(const std::vector<ChallengeBoardRow>& rows) {
+  std::string out =
+      "<div class=\"scroll\"><table id=\"board\">\n<thead><tr><th class=\"n\">#</th><th>Nickname</th>"
+      "<th>Rank</th><th class=\"n\">Score</th><th class=\"n wide\">Cash</th><th class=\"n wide\">Bank</th>"
+      "<th class=\"n wide\">Debt</th><th class=\"n\">Trades</th><th class=\"wide\">Submitted</th></tr></thead>\n"
+      "<tbody>\n";
+  for (const ChallengeBoardRow& r : rows) {
+    out += r.position <= 3 ? "<tr class=\"top\">" : "<tr>";
+    out += "<td class=\"n pos\">" + Number(r.position) + "</td>";
+    out += "<td class=\"name\">" + PlayerLink(r.nickname) + "</td>";
+    out += "<td class=\"rank\">" + HtmlEscape(RankNameOf(r.rank)) + "</td>";
+    out += "<td class=\"n\">" + Number(r.score) + "</td>";
+    out += "<td class=\"n wide\">$" + Number(r.cash) + "</td>";
+    out += "<td class=\"n wide\">$" + Number(r.bankBalance) + "</td>";
+    out += "<td class=\"n wide\">$" + Number(r.debt) + "</td>";
+    out += "<td class=\"n\">" + Number(r.totalTrades) + "</td>";
+    out += "<td class=\"when wide\">" + HtmlEscape(FormatTime(r.time)) + "</td></tr>\n";
+  }
+  out += "</tbody></table></div>\n";
+  return out;
+}
+
+std::string ChallengeHistoryHtml(const std::vector<ChallengeBoardRow>& rows) {
+  if (rows.empty()) return {};
+  std::string out = "<h2>Daily challenges</h2>\n<div class=\"scroll\"><table id=\"challenges\">\n<thead><tr>"
+                    "<th>Date</th><th class=\"n\">Score</th><th class=\"n\">Position that day</th><th>Rank</th>"
+                    "</tr></thead>\n<tbody>\n";
+  for (const ChallengeBoardRow& r : rows) {
+    out += "<tr><td>" + ChallengeLink(r.date, tarnwick::challenge::DateText(r.date)) + "</td><td class=\"n\">" +
+           Number(r.score) + "</td><td class=\"n\">" + Number(r.position) + "</td><td class=\"rank\">" +
+           HtmlEscape(RankNameOf(r.rank)) + "</td></tr>\n";
+  }
+  out += "</tbody></table></div>\n";
+  return out;
+}
+
+}  // namespace
+
+std::string ChallengePageHtml(const ChallengeView& view) {
+  const int date = view.start.date;
+  const std::string day = tarnwick::challenge::DateText(date);
+  const bool today = date == view.today;
+  std::string out = Head("Daily challenge of " + day + " \u2013 Tarnwick");
+  out += "<h1>Daily challenge of " + day + "</h1>\n";
+  out += "<p class=\"sub\">" + std::string(today ? "Today\u2019s challenge: every" : "Every") +
+         " player starts the same city from the same state and plays ";
+  out += view.start.seconds == tarnwick::challenge::kDaySeconds
+             ? std::string("one game day")
+             : Number(view.start.seconds) + " seconds of game time";
+  out += "; the score at its end counts. " +
+         std::string(view.open ? "Games are taken until " + HtmlEscape(view.closes) + "."
+                               : "Closed since " + HtmlEscape(view.closes) + ".") +
+         "</p>\n";
+  out += "<div class=\"facts\"><div><span>Players</span><b>" + Number(view.board.players) +
+         "</b></div><div><span>Best score</span><b>" +
+         (view.board.rows.empty() || view.page > 1 ? std::string("\u2013") : Number(view.board.rows[0].score)) +
+         "</b></div><div><span>" + std::string(view.open ? "Open until" : "Closed") + "</span><b>" +
+         HtmlEscape(view.closes.substr(0, 16)) + "</b></div></div>\n";
+  if (view.board.rows.empty()) {
+    out += "<div class=\"box\"><p>";
+    if (view.board.players == 0)
+      out += today ? "Nobody has finished today\u2019s challenge yet. In the game, <b>Game &gt; Daily challenge</b> "
+                     "starts it; at the end of its game day the game offers to submit the score."
+                   : "Nobody finished the challenge of this day.";
+    else
+      out += "There are no players on this page.";
+    out += "</p></div>\n";
+  } else {
+    out += ChallengeTable(view.board.rows);
+  }
+  const std::string base = "/challenge/" + day + "?page=";
+  out += "<div class=\"pager\"><span>";
+  if (view.page > 1)
+    out += "<a rel=\"prev\" href=\"" + HtmlEscape(base + std::to_string(view.page - 1)) + "\">\u2190 Previous 50</a>";
+  out += "</span><span>";
+  if (view.hasNext)
+    out += "<a rel=\"next\" href=\"" + HtmlEscape(base + std::to_string(view.page + 1)) + "\">Next 50 \u2192</a>";
+  out += "</span></div>\n";
+  out += "<div class=\"pager\" id=\"days\"><span>" +
+         (date > 0 ? ChallengeLink(date - 1, "\u2190 " + tarnwick::challenge::DateText(date - 1)) : std::string()) +
+         "</span><span>";
+  if (date < view.today) {
+    out += ChallengeLink(date + 1, tarnwick::challenge::DateText(date + 1) + " \u2192");
+    if (date + 1 < view.today) out += " \u00b7 <a href=\"/challenge\">Today</a>";
+  }
+  out += "</span></div>\n";
   out += Foot();
   return out;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "challenge.h"  // the rules library's
 #include "store.h"
 
 namespace tarnwick::server {
@@ -50,6 +51,19 @@ std::string DownloadPageHtml(const std::string& latestVersion);
 std::string MissingPlayerPageHtml(const std::string& nickname);
 // Where the community meets, when the operator named no forum.
 std::string ForumsPageHtml();
+// The board of a daily challenge: /challenge (today's) and
+// /challenge/YYYY-MM-DD, with links to the days before and after.
+struct ChallengeView {
+  tarnwick::challenge::Start start;
+  int today = 0;          // the server's date
+  bool open = false;      // the challenge still takes games
+  std::string closes;     // FormatTime of when it stops taking them
+  ChallengeBoard board;   // the page's rows and the board's players
+  long long page = 1;     // 1-based
+  bool hasNext = false;
+};
+std::string ChallengePageHtml(const ChallengeView& view);
+
 // A short page with a heading and one sentence (404, 400, 503 ...).
 std::string MessagePageHtml(const std::string& title, const std::string& text);
 

@@ -436,6 +436,75 @@ BEGIN
 END $$;
 )sql";
 
+// The daily challenge's tables and functions (store.h), created whenever
+// they are missing; the functions replaced at every opening.
+const char* const kChallengeSchema = R"sql(
+CREATE TABLE IF NOT EXISTS challenge_secret(
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  secret TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS challenge_entries(
+  date INTEGER NOT NULL,
+  nickname TEXT COLLATE "C" NOT NULL,
+  score BIGINT NOT NULL,
+  rank BIGINT NOT NULL,
+  cash BIGINT NOT NULL,
+  bank_balance BIGINT NOT NULL,
+  debt BIGINT NOT NULL,
+  total_trades BIGINT NOT NULL,
+  time BIGINT NOT NULL,
+  PRIMARY KEY(date, nickname));
+CREATE INDEX IF NOT EXISTS challenge_order ON challenge_entries(date, score DESC, time, nickname);
+CREATE INDEX IF NOT EXISTS challenge_player ON challenge_entries(nickname, date);
+CREATE TABLE IF NOT EXISTS challenge_days(
+  date INTEGER PRIMARY KEY,
+  players BIGINT NOT NULL);
+
+-- 1 + the entries of the date before (score, time, nickname) in the board's
+-- order: two ranges of challenge_order.
+CREATE OR REPLACE FUNCTION tarnwick_challenge_position(p_date INTEGER, p_score BIGINT, p_time BIGINT,
+                                                       p_nickname TEXT) RETURNS BIGINT
+LANGUAGE sql STABLE AS $$
+  SELECT 1 + (SELECT COUNT(*) FROM challenge_entries e WHERE e.date = p_date AND e.score > p_score)
+           + (SELECT COUNT(*) FROM challenge_entries e WHERE e.date = p_date AND e.score = p_score
+                AND (e.time, e.nickname) < (p_time, p_nickname COLLATE "C"))
+$$;
+
+-- Store::PutChallengeEntry in one call: the entry goes in when the player
+-- has none that date or a lower score (the row's lock orders two servers'
+-- games of one player), the date's count follows a new entry.
+CREATE OR REPLACE FUNCTION tarnwick_challenge_put(
+    p_date INTEGER, p_nickname TEXT, p_score BIGINT, p_rank BIGINT, p_cash BIGINT, p_bank_balance BIGINT,
+    p_debt BIGINT, p_total_trades BIGINT, p_time BIGINT,
+    OUT o_kept BOOLEAN, OUT o_position BIGINT, OUT o_players BIGINT)
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_inserted BOOLEAN;
+  v_score BIGINT;
+  v_time BIGINT;
+BEGIN
+  INSERT INTO challenge_entries AS e(date, nickname, score, rank, cash, bank_balance, debt, total_trades, time)
+    VALUES(p_date, p_nickname, p_score, p_rank, p_cash, p_bank_balance, p_debt, p_total_trades, p_time)
+    ON CONFLICT (date, nickname) DO UPDATE SET score = excluded.score, rank = excluded.rank, cash = excluded.cash,
+        bank_balance = excluded.bank_balance, debt = excluded.debt, total_trades = excluded.total_trades,
+        time = excluded.time
+      WHERE e.score < excluded.score
+    RETURNING (e.xmax = 0) INTO v_inserted;
+  o_kept := FOUND;
+  IF o_kept AND v_inserted THEN
+    INSERT INTO challenge_days AS d(date, players) VALUES(p_date, 1)
+      ON CONFLICT (date) DO UPDATE SET players = d.players + 1;
+  END IF;
+  SELECT e.score, e.time INTO STRICT v_score, v_time FROM challenge_entries e
+    WHERE e.date = p_date AND e.nickname = p_nickname;
+  o_position := tarnwick_challenge_position(p_date, v_score, v_time, p_nickname);
+  o_players := COALESCE((SELECT d.players FROM challenge_days d WHERE d.date = p_date), 0);
+END $$;
+)sql";
+
+// The columns of a ChallengeBoardRow (all but its position), in the order
+// ReadChallengeRow reads them.
+#define TARNWICK_CHALLENGE_COLUMNS "date, nickname, score, rank, cash, bank_balance, debt, total_trades, time"
+
 // The key of the advisory lock held while a server opens the database.
 constexpr const char* kOpenLock = "SELECT pg_advisory_xact_lock(7466091203)";
 
@@ -757,7 +826,80 @@ class PgStore final : public Store {
     });
   }
 
+  ChallengePut PutChallengeEntry(const ChallengeBoardRow& row) override {
+    return Retrying([&](Connection& c) {
+      const Result r = c.Query("challenge_put",
+                               "SELECT o_kept, o_position, o_players FROM tarnwick_challenge_put($1, $2, $3, $4, "
+                               "$5, $6, $7, $8, $9)",
+                               {N(row.date), row.nickname, N(row.score), N(row.rank), N(row.cash),
+                                N(row.bankBalance), N(row.debt), N(row.totalTrades), N(row.time)});
+      if (r.Rows() != 1) throw StoreError("The ranking database (PostgreSQL) gave no answer to a challenge entry.");
+      return ChallengePut{.kept = r.Text(0, 0) == "t", .position = r.Int(0, 1), .players = r.Int(0, 2)};
+    });
+  }
+
+  ChallengeBoard ChallengeBoardOf(int date, long long offset, long long limit) override {
+    return Retrying([&](Connection& c) {
+      ChallengeBoard board;
+      // One statement: the count and the rows from one snapshot (a row of
+      // NULLs after the count when the page is empty).
+      const Result r = c.Query(
+          "challenge_board",
+          "SELECT COALESCE((SELECT players FROM challenge_days WHERE date = $1), 0), b.* FROM (SELECT 1) one "
+          "LEFT JOIN LATERAL (SELECT " TARNWICK_CHALLENGE_COLUMNS " FROM challenge_entries WHERE date = $1 "
+          "ORDER BY score DESC, time, nickname LIMIT $2 OFFSET $3) b ON true",
+          {N(date), N(std::max(0LL, limit)), N(std::max(0LL, offset))});
+      if (r.Rows() == 0) return board;
+      board.players = r.Int(0, 0);
+      for (int i = 0; i < r.Rows() && limit > 0 && offset >= 0; ++i) {
+        if (r.IsNull(i, 1)) break;
+        board.rows.push_back(ReadChallengeRow(r.At(i, 1)));
+        board.rows.back().position = offset + i + 1;
+      }
+      return board;
+    });
+  }
+
+  std::vector<ChallengeBoardRow> ChallengeHistory(const std::string& nickname, long long limit) override {
+    if (HasNul(nickname) || !IsValidUtf8(nickname) || limit <= 0) return {};
+    return Retrying([&](Connection& c) {
+      std::vector<ChallengeBoardRow> rows;
+      const Result r = c.Query("challenge_history",
+                               "SELECT " TARNWICK_CHALLENGE_COLUMNS
+                               ", tarnwick_challenge_position(date, score, time, nickname) FROM challenge_entries "
+                               "WHERE nickname = $1 ORDER BY date DESC LIMIT $2",
+                               {nickname, N(limit)});
+      for (int i = 0; i < r.Rows(); ++i) {
+        rows.push_back(ReadChallengeRow(r.At(i)));
+        rows.back().position = r.Int(i, 9);
+      }
+      return rows;
+    });
+  }
+
+ protected:
+  std::string KeepChallengeSecret(const std::string& candidate) override {
+    return Retrying([&](Connection& c) {
+      const Result before = c.Query("challenge_secret", "SELECT secret FROM challenge_secret WHERE id = 1", {});
+      if (before.Rows() == 1) return before.Text(0, 0);
+      // A server that inserted first meanwhile is waited for; the read after
+      // (a statement of its own) sees its secret.
+      c.Query("challenge_secret_keep",
+              "INSERT INTO challenge_secret(id, secret) VALUES(1, $1) ON CONFLICT (id) DO NOTHING", {candidate});
+      const Result kept = c.Query("challenge_secret", "SELECT secret FROM challenge_secret WHERE id = 1", {});
+      if (kept.Rows() != 1) throw StoreError("The ranking database (PostgreSQL) kept no challenge secret.");
+      return kept.Text(0, 0);
+    });
+  }
+
  private:
+  template <class Row>
+  static ChallengeBoardRow ReadChallengeRow(const Row& row) {
+    return ChallengeBoardRow{.date = static_cast<int>(row.Int(0)), .nickname = row.Text(1), .score = row.Int(2),
+                             .rank = row.Int(3), .cash = row.Int(4), .bankBalance = row.Int(5), .debt = row.Int(6),
+                             .totalTrades = row.Int(7), .time = row.Int(8)};
+  }
+
   // A connection taken from the pool for one call; it goes back only when
   // it is still open and outside a transaction. At most kMaxConnections are
   // open at once; a caller beyond them waits for one to come back.
@@ -870,6 +1012,7 @@ class PgStore final : public Store {
       throw SchemaVersionError("The ranking database (PostgreSQL)", version);
     }
     c.Exec(kFunctions);
+    c.Exec(kChallengeSchema);
     t.Commit();
   }
 

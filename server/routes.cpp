@@ -10,6 +10,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "challenge.h"
+#include "challengedoc.h"
 #include "pages.h"
 #include "standing.h"
 #include "textutil.h"
@@ -136,8 +138,9 @@ Response HandleRanking(Store& store, const Request& req) {
 }
 
 Response HandlePlayer(Store& store, const std::string& nickname) {
-  const auto page = nickname.size() <= 255 ? store.Player(nickname, kHistoryLimit) : std::nullopt;
+  auto page = nickname.size() <= 255 ? store.Player(nickname, kHistoryLimit) : std::nullopt;
   if (!page) return Html(404, MissingPlayerPageHtml(nickname.substr(0, 255)));
+  page->challenges = store.ChallengeHistory(nickname, kChallengeHistoryLimit);
   return Html(200, PlayerPageHtml(*page, page->players));
 }
 
@@ -262,6 +265,66 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// ---- The daily challenge --------------------------------------------------
+
+constexpr std::string_view kChallengePrefix = "/challenge/";
+constexpr std::string_view kApiChallengePrefix = "/api/challenge/";
+constexpr long long kMaxChallengePage = 99'999;
+// A closed board changes no more; an open one is live (no-cache, ETag).
+constexpr const char* kClosedBoardCache = "max-age=3600";
+
+bool IsChallengePage(std::string_view p) {
+  return p == "/challenge" || p == "/challenge/" || p.rfind(kChallengePrefix, 0) == 0;
+}
+
+// The date a challenge address names: today for /challenge and /api/challenge.
+// False for anything that is not a date.
+bool ChallengeDate(std::string_view path, int today, int& date) {
+  if (path == "/challenge" || path == "/challenge/" || path == "/api/challenge") {
+    date = today;
+    return true;
+  }
+  const std::string_view prefix = path.rfind(kApiChallengePrefix, 0) == 0 ? kApiChallengePrefix : kChallengePrefix;
+  return tarnwick::challenge::ParseDate(path.substr(prefix.size()), date);
+}
+
+long long ChallengePageNumber(const Request& req) {
+  bool bad = false;
+  const long long page = std::max(1LL, QueryNumber(req, "page", 1, kMaxChallengePage, bad));
+  return bad ? 1 : page;
+}
+
+// The page cache's key of a board page (the ranking's pages have the
+// positive keys).
+long long ChallengeCacheKey(int date, long long page) { return -(date * (kMaxChallengePage + 1) + page); }
+
+Response HandleApiChallenge(Store& store, const ServiceConfig& config, const Request& req, int today) {
+  int date = 0;
+  if (!ChallengeDate(req.path, today, date))
+    return Refused(400, "A challenge's date is written YYYY-MM-DD, e.g. " + tarnwick::challenge::DateText(today) + ".");
+  if (date > today) return Refused(404, "Nobody knows the challenge of that date yet.");
+  const tarnwick::challenge::Start start = ChallengeOf(store, config.challenge, date);
+  const long long closes = ChallengeCloses(config.challenge, date);
+  const long long now = config.now() / 1000;
+  Response res;
+  res.contentType = kJson;
+  if (req.path == "/api/challenge") {
+    // The same document all day: cached for a minute, never past midnight.
+    const long long toMidnight = 86400LL * (today + 1) - now;
+    res.Set("Cache-Control", "max-age=" + std::to_string(std::max(0LL, std::min(60LL, toMidnight))));
+    res.body = protocol::ChallengeJson(start, protocol::UtcTimeText(closes));
+    return res;
+  }
+  bool bad = false;
+  const long long offset = QueryNumber(req, "offset", 0, 1'000'000'000LL, bad);
+  const long long limit = QueryNumber(req, "limit", kApiMaxLimit, kApiMaxLimit, bad);
+  if (bad || limit < 1)
+    return Refused(400, "offset must be a whole number of 0 or more and limit one of 1 to 100.");
+  res.Set("Cache-Control", now >= closes ? kClosedBoardCache : "max-age=10");
+  res.body = ChallengeBoardJson(start, protocol::UtcTimeText(closes), store.ChallengeBoardOf(date, offset, limit));
+  return res;
+}
+
 }  // namespace
 
 long long AttemptGate::Note(const std::string& address, long long nowMs) {
@@ -287,8 +350,16 @@ std::optional<Response> Service::Quick(const Request& req) {
       if (req.HasParam("q")) return std::nullopt;
       return FromCache(req, RankingPageNumber(req));
     }
+    if (IsChallengePage(p)) {
+      int date = 0;
+      if (!ChallengeDate(p, tarnwick::challenge::DateOfUnixTime(config_.now() / 1000), date)) return std::nullopt;
+      auto res = FromCache(req, ChallengeCacheKey(date, ChallengePageNumber(req)));
+      if (res && config_.now() / 1000 >= ChallengeCloses(config_.challenge, date))
+        res->Set("Cache-Control", kClosedBoardCache);
+      return res;
+    }
     if (p == "/" || p == "/api/ranking" || p == "/healthz" || p.rfind(kPlayerPrefix, 0) == 0 ||
-        p.rfind(kManualPrefix, 0) == 0)
+        p.rfind(kManualPrefix, 0) == 0 || p == "/api/challenge" || p.rfind(kApiChallengePrefix, 0) == 0)
       return std::nullopt;
   } else if (req.method == "POST" && p == "/ranking/submit") {
     return std::nullopt;
@@ -326,11 +397,15 @@ Response Service::Ranking(const Request& req) {
   const long long page = RankingPageNumber(req);
   const long long generation = generation_.load();
   Response res = HandleRanking(store_, req);
+  return Rendered(req, std::move(res), cacheable ? std::optional<long long>(page) : std::nullopt, generation);
+}
+
+Response Service::Rendered(const Request& req, Response res, std::optional<long long> key, long long generation) {
   res.Set("ETag", Etag(res.body));
-  if (cacheable) {
+  if (key) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
     if (pages_.size() >= kPageCacheEntries) pages_.clear();
-    CachedPage& entry = pages_[page];
+    CachedPage& entry = pages_[*key];
     entry.renewing = false;
     entry.generation = generation;
     entry.made = std::chrono::steady_clock::now();
@@ -343,6 +418,38 @@ Response Service::Ranking(const Request& req) {
     res.contentType.clear();
   }
   return res;
+}
+
+Response Service::Challenge(const Request& req) {
+  const long long now = config_.now() / 1000;
+  const int today = tarnwick::challenge::DateOfUnixTime(now);
+  int date = 0;
+  if (!ChallengeDate(req.path, today, date))
+    return Message(400, "Not a date",
+                   "A challenge's board is at /challenge/YYYY-MM-DD, e.g. /challenge/" +
+                       tarnwick::challenge::DateText(today) + ".");
+  if (date > today) return Message(404, "Not yet", "Nobody knows the challenge of that date yet.");
+  ChallengeView view;
+  view.page = ChallengePageNumber(req);
+  view.today = today;
+  view.start = ChallengeOf(store_, config_.challenge, date);
+  const long long closes = ChallengeCloses(config_.challenge, date);
+  view.open = now < closes;
+  view.closes = FormatTime(closes * 1000);
+  // Rendered from the generation before the read: a game entered meanwhile
+  // makes the next request render again.
+  const long long generation = generation_.load();
+  view.board = store_.ChallengeBoardOf(date, (view.page - 1) * kPageSize, kPageSize);
+  view.hasNext = view.page * kPageSize < view.board.players;
+  Response res = Rendered(req, Html(200, ChallengePageHtml(view)), ChallengeCacheKey(date, view.page), generation);
+  if (!view.open) res.Set("Cache-Control", kClosedBoardCache);
+  return res;
+}
+
+ChallengeEntry Service::EnterChallengeGame(const ReplayResult& replay, const std::string& nickname) {
+  ChallengeEntry e = EnterChallenge(store_, config_.challenge, replay, nickname, config_.now() / 1000);
+  if (e.kept) ++generation_;  // the boards rendered so far are out of date
+  return e;
 }
 
 Response Service::Submit(const Request& req) {
@@ -390,6 +497,9 @@ Response Service::Handle(const Request& req) {
           p.find('/', kPlayerPrefix.size()) == std::string::npos)
         return HandlePlayer(store_, p.substr(kPlayerPrefix.size()));
       if (p == "/api/ranking") return HandleApiRanking(store_, req);
+      if (p == "/api/challenge" || p.rfind(kApiChallengePrefix, 0) == 0)
+        return HandleApiChallenge(store_, config_, req, tarnwick::challenge::DateOfUnixTime(config_.now() / 1000));
+      if (IsChallengePage(p)) return Challenge(req);
       if (p == "/") return Html(200, HomePageHtml(config_.latestVersion, store_.PlayerCount()));
       if (p == "/download") return Html(200, DownloadPageHtml(config_.latestVersion));
       if (p == "/forums" || p == "/forums/") return HandleForums(config_);

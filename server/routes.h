@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dailychallenge.h"
 #include "http.h"
 #include "store.h"
 
@@ -32,6 +33,8 @@ struct ServiceConfig {
   // Where /forums sends players (an http:// or https:// address); empty:
   // /forums is a short page of its own.
   std::string forumUrl;
+  // The daily challenge's length and grace period.
+  ChallengeConfig challenge;
   // The clock, ms since 1970 (tests hand in their own).
   std::function<long long()> now = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -43,6 +46,7 @@ struct ServiceConfig {
 inline constexpr long long kPageSize = 50;
 inline constexpr long long kApiMaxLimit = 100;
 inline constexpr long long kHistoryLimit = 200;
+inline constexpr long long kChallengeHistoryLimit = 60;  // days on a player's page
 
 // Submission attempts per address in the current minute, in this process's
 // memory: counted before the document is read at all, so a flood of
@@ -91,7 +95,13 @@ class Service {
 
   const ServiceConfig& config() const { return config_; }
 
+  // A game whose replay succeeded, from `nickname` whose submission the
+  // store accepted: enters it on its daily challenge's board when it counts
+  // there (EnterChallenge), and lets the board's pages show it.
+  ChallengeEntry EnterChallengeGame(const ReplayResult& replay, const std::string& nickname);
+
  private:
+  Response Challenge(const Request& req);
   Response Submit(const Request& req);
   Response Ranking(const Request& req);
   Store& store_;
@@ -113,6 +123,9 @@ class Service {
   static constexpr int kStalePageMs = 2000;  // at most, and only while nothing changed
   static constexpr std::size_t kPageCacheEntries = 64;
   std::optional<Response> FromCache(const Request& req, long long page);
+  // A page as rendered: with its ETag, kept under `key` (none: not kept),
+  // 304 when the client has it.
+  Response Rendered(const Request& req, Response res, std::optional<long long> key, long long generation);
   std::mutex cacheMutex_;
   std::unordered_map<long long, CachedPage> pages_;
   std::atomic<long long> generation_{0};

@@ -146,6 +146,40 @@ ALTER TABLE submissions_new RENAME TO submissions;
 )sql", kPlayersIndexes, kScoreBucketsTable, kFillScoreBuckets, kRateLimitsTable, R"sql(UPDATE schema_version SET version = 2;
 )sql");
 
+// The daily challenge's tables (store.h), created whenever they are missing.
+constexpr char kChallengeTables[] = R"sql(
+CREATE TABLE IF NOT EXISTS challenge_secret(
+  id INTEGER PRIMARY KEY CHECK(id = 1),
+  secret TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS challenge_entries(
+  date INTEGER NOT NULL,
+  nickname TEXT NOT NULL,
+  score INTEGER NOT NULL,
+  rank INTEGER NOT NULL,
+  cash INTEGER NOT NULL,
+  bank_balance INTEGER NOT NULL,
+  debt INTEGER NOT NULL,
+  total_trades INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  PRIMARY KEY(date, nickname)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS challenge_order ON challenge_entries(date, score DESC, time, nickname);
+CREATE INDEX IF NOT EXISTS challenge_player ON challenge_entries(nickname, date);
+CREATE TABLE IF NOT EXISTS challenge_days(
+  date INTEGER PRIMARY KEY,
+  players INTEGER NOT NULL);
+)sql";
+
+// The columns of a ChallengeBoardRow (all but its position), in the order
+// ReadChallengeRow reads them.
+#define TARNWICK_CHALLENGE_COLUMNS "date, nickname, score, rank, cash, bank_balance, debt, total_trades, time"
+
+template <class Row>
+ChallengeBoardRow ReadChallengeRow(const Row& st) {
+  return ChallengeBoardRow{.date = static_cast<int>(st.Int(0)), .nickname = st.Text(1), .score = st.Int(2),
+                           .rank = st.Int(3), .cash = st.Int(4), .bankBalance = st.Int(5), .debt = st.Int(6),
+                           .totalTrades = st.Int(7), .time = st.Int(8)};
+}
+
 std::string Message(sqlite3* db, const std::string& what) {
   return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
 }
@@ -475,7 +509,122 @@ class SqliteStore final : public Store {
     return page;
   }
 
+  ChallengePut PutChallengeEntry(const ChallengeBoardRow& row) override {
+    Lease c(*this);
+    Transaction t(*c, "BEGIN IMMEDIATE");
+    ChallengePut out;
+    long long before = -1;
+    {
+      auto st = c->Prepare("SELECT score FROM challenge_entries WHERE date = ?1 AND nickname = ?2");
+      st.Bind(1, row.date).Bind(2, row.nickname);
+      if (st.Step()) before = st.Int(0);
+    }
+    if (before < 0 || row.score > before) {
+      auto st = c->Prepare(
+          "INSERT INTO challenge_entries(" TARNWICK_CHALLENGE_COLUMNS ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
+          "ON CONFLICT(date, nickname) DO UPDATE SET score = excluded.score, rank = excluded.rank, "
+          "cash = excluded.cash, bank_balance = excluded.bank_balance, debt = excluded.debt, "
+          "total_trades = excluded.total_trades, time = excluded.time");
+      st.Bind(1, row.date).Bind(2, row.nickname).Bind(3, row.score).Bind(4, row.rank).Bind(5, row.cash);
+      st.Bind(6, row.bankBalance).Bind(7, row.debt).Bind(8, row.totalTrades).Bind(9, row.time);
+      st.Run();
+      out.kept = true;
+    }
+    if (before < 0) {
+      auto st = c->Prepare(
+          "INSERT INTO challenge_days(date, players) VALUES(?1, 1) "
+          "ON CONFLICT(date) DO UPDATE SET players = players + 1");
+      st.Bind(1, row.date);
+      st.Run();
+    }
+    {
+      auto st = c->Prepare("SELECT score, time FROM challenge_entries WHERE date = ?1 AND nickname = ?2");
+      st.Bind(1, row.date).Bind(2, row.nickname);
+      if (!st.Step()) throw StoreError("The ranking database lost a challenge entry.");
+      out.position = ChallengePosition(*c, row.date, st.Int(0), st.Int(1), row.nickname);
+    }
+    out.players = ChallengePlayers(*c, row.date);
+    t.Commit();
+    return out;
+  }
+
+  ChallengeBoard ChallengeBoardOf(int date, long long offset, long long limit) override {
+    ChallengeBoard board;
+    Lease c(*this);
+    Transaction t(*c, "BEGIN");
+    board.players = ChallengePlayers(*c, date);
+    if (offset < 0 || limit <= 0) return board;
+    auto st = c->Prepare("SELECT " TARNWICK_CHALLENGE_COLUMNS
+                         " FROM challenge_entries WHERE date = ?1 ORDER BY score DESC, time, nickname "
+                         "LIMIT ?2 OFFSET ?3");
+    st.Bind(1, date).Bind(2, limit).Bind(3, offset);
+    long long position = offset;
+    while (st.Step()) {
+      board.rows.push_back(ReadChallengeRow(st));
+      board.rows.back().position = ++position;
+    }
+    return board;
+  }
+
+  std::vector<ChallengeBoardRow> ChallengeHistory(const std::string& nickname, long long limit) override {
+    std::vector<ChallengeBoardRow> rows;
+    if (limit <= 0) return rows;
+    Lease c(*this);
+    Transaction t(*c, "BEGIN");
+    {
+      auto st = c->Prepare("SELECT " TARNWICK_CHALLENGE_COLUMNS
+                           " FROM challenge_entries WHERE nickname = ?1 ORDER BY date DESC LIMIT ?2");
+      st.Bind(1, nickname).Bind(2, limit);
+      while (st.Step()) rows.push_back(ReadChallengeRow(st));
+    }
+    for (ChallengeBoardRow& r : rows) r.position = ChallengePosition(*c, r.date, r.score, r.time, r.nickname);
+    return rows;
+  }
+
+ protected:
+  std::string KeepChallengeSecret(const std::string& candidate) override {
+    Lease c(*this);
+    {
+      auto st = c->Prepare("SELECT secret FROM challenge_secret WHERE id = 1");
+      if (st.Step()) return st.Text(0);
+    }
+    Transaction t(*c, "BEGIN IMMEDIATE");
+    {
+      auto st = c->Prepare("INSERT INTO challenge_secret(id, secret) VALUES(1, ?1) ON CONFLICT(id) DO NOTHING");
+      st.Bind(1, candidate);
+      st.Run();
+    }
+    std::string kept;
+    {
+      auto st = c->Prepare("SELECT secret FROM challenge_secret WHERE id = 1");
+      if (!st.Step()) throw StoreError("The ranking database kept no challenge secret.");
+      kept = st.Text(0);
+    }
+    t.Commit();
+    return kept;
+  }
+
  private:
+  // 1 + the entries of `date` before (score, time, nickname) in the board's order.
+  static long long ChallengePosition(Connection& c, int date, long long score, long long time,
+                                     const std::string& nickname) {
+    // Two index ranges (an OR would not keep to the index).
+    auto above = c.Prepare("SELECT COUNT(*) FROM challenge_entries WHERE date = ?1 AND score > ?2");
+    above.Bind(1, date).Bind(2, score);
+    above.Step();
+    auto ties = c.Prepare(
+        "SELECT COUNT(*) FROM challenge_entries WHERE date = ?1 AND score = ?2 AND (time, nickname) < (?3, ?4)");
+    ties.Bind(1, date).Bind(2, score).Bind(3, time).Bind(4, nickname);
+    ties.Step();
+    return above.Int(0) + ties.Int(0) + 1;
+  }
+
+  static long long ChallengePlayers(Connection& c, int date) {
+    auto st = c.Prepare("SELECT players FROM challenge_days WHERE date = ?1");
+    st.Bind(1, date);
+    return st.Step() ? st.Int(0) : 0;
+  }
+
   // A connection taken from the pool for one call.
   class Lease {
    public:
@@ -683,6 +832,7 @@ class SqliteStore final : public Store {
     } else if (version != kSchemaVersion) {
       throw SchemaVersionError("The ranking database \"" + path_ + "\"", version);
     }
+    c.Exec(kChallengeTables);
     t.Commit();
   }
 

@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <limits>
 
@@ -21,6 +22,25 @@ std::unique_ptr<Store> OpenStore(const std::string& url) {
   }
   throw StoreError("The database address must start with sqlite: or postgresql:// (got \"" +
                    url.substr(0, 60) + "\").");
+}
+
+std::string Store::ChallengeSecret() {
+  std::lock_guard<std::mutex> lock(challengeSecretMutex_);
+  if (challengeSecret_.empty()) {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw StoreError("The system's random source gave no challenge secret.");
+    static const char kHex[] = "0123456789abcdef";
+    std::string candidate;
+    for (unsigned char b : bytes) {
+      candidate += kHex[b >> 4];
+      candidate += kHex[b & 0x0F];
+    }
+    const std::string kept = KeepChallengeSecret(candidate);
+    if (kept.size() != 64 || kept.find_first_not_of(kHex) != std::string::npos)
+      throw StoreError("The ranking database holds a challenge secret that is not 64 hexadecimal digits.");
+    challengeSecret_ = kept;
+  }
+  return challengeSecret_;
 }
 
 std::string FoldNickname(std::string_view nickname) {

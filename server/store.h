@@ -71,6 +71,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -142,10 +143,27 @@ struct HistoryEntry {
   protocol::Submission submission;  // key is empty: it is never stored
 };
 
+// One entry of a daily challenge's board (dailychallenge.h): a player's best
+// counted game of that date. The board's order: score, higher first; then
+// the time that score was submitted, earlier first; then the nickname,
+// bytewise.
+struct ChallengeBoardRow {
+  int date = 0;           // days since 1970-01-01
+  std::string nickname;
+  long long score = 0;    // at the end of the challenge
+  long long rank = 1;     // 1 .. 5
+  long long cash = 0, bankBalance = 0, debt = 0, totalTrades = 0;
+  long long time = 0;     // ms since 1970, when this score was submitted
+  long long position = 0; // filled by the reads
+
+  bool operator==(const ChallengeBoardRow&) const = default;
+};
+
 struct PlayerPage {
   RankingRow row;
   std::vector<HistoryEntry> history;  // newest first
   long long players = 0;              // players in the ranking, at the same moment
+  std::vector<ChallengeBoardRow> challenges;  // daily challenges, newest first (filled by the caller)
 };
 
 enum class SubmitStatus {
@@ -158,6 +176,17 @@ struct SubmitResult {
   SubmitStatus status = SubmitStatus::Accepted;
   long long position = 0;  // when Accepted: the player's position afterwards
   long long players = 0;   // when Accepted: players in the ranking afterwards
+};
+
+struct ChallengeBoard {
+  long long players = 0;  // on the date's board
+  std::vector<ChallengeBoardRow> rows;
+};
+
+struct ChallengePut {
+  bool kept = false;       // the entry is now the player's (first, or a better score)
+  long long position = 0;  // the player's position on the board afterwards
+  long long players = 0;   // on the board afterwards
 };
 
 class Store {
@@ -208,6 +237,43 @@ class Store {
   // their submissions, newest first, and the number of players; nothing
   // when unknown.
   virtual std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) = 0;
+
+  // ---- The daily challenge (dailychallenge.h). Its tables are created when a
+  // database without them is opened, whatever its schema version:
+  //   challenge_secret(id = 1, secret TEXT)   -- 64 lowercase hex digits
+  //   challenge_entries(date, nickname, score, rank, cash, bank_balance,
+  //           debt, total_trades, time, PRIMARY KEY(date, nickname))
+  //     INDEX challenge_order ON (date, score DESC, time, nickname)
+  //     INDEX challenge_player ON (nickname, date)
+  //   challenge_days(date PRIMARY KEY, players)   -- entries of each date
+
+  // The deployment's challenge secret, 64 lowercase hex digits: 32 bytes
+  // of the system's random source, made by the first server that asks and
+  // kept in the database; read once per store.
+  std::string ChallengeSecret();
+
+  // Enters `row` (its position ignored) on its date's board in one
+  // transaction: a player without an entry that date gets this one; an
+  // entry with a lower score is replaced by it; otherwise the entry stays.
+  virtual ChallengePut PutChallengeEntry(const ChallengeBoardRow& row) = 0;
+
+  // Up to `limit` entries of the board of `date` after `offset`, in the
+  // board's order with their positions, and the players of that board.
+  virtual ChallengeBoard ChallengeBoardOf(int date, long long offset, long long limit) = 0;
+
+  // The entries of player `nickname` (exact), newest date first, up to
+  // `limit`, each with its position on its date's board.
+  virtual std::vector<ChallengeBoardRow> ChallengeHistory(const std::string& nickname, long long limit) = 0;
+
+ protected:
+  // Keeps `candidate` as the secret when the database has none yet (the
+  // first server wins, whatever the others do at the same moment) and
+  // returns the secret kept.
+  virtual std::string KeepChallengeSecret(const std::string& candidate) = 0;
+
+ private:
+  std::mutex challengeSecretMutex_;
+  std::string challengeSecret_;
 };
 
 // Opens (creating or migrating) the database at `url`:

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "challengedoc.h"
 #include "protocol.h"
 #include "server_process.h"
 #include "store_conformance.h"
@@ -181,6 +182,29 @@ TEST(PgServers, ARestartOfTheDatabaseCostsNoRequest) {
     }
     EXPECT_EQ(server.Stop(), 0) << server.log();
   }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(PgServers, TwoProcessesAnnounceOneChallenge) {
+  const std::string database = FreshDatabase();
+  if (database.empty()) GTEST_SKIP() << "TARNWICK_TEST_PG_URL is not set (ctest starts a cluster and sets it)";
+  const auto folder = std::filesystem::temp_directory_path() / ("tarnwick-pg-challenge-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  // Both start before either has asked for the secret: the first to ask makes it.
+  ServerProcess a(folder, {"--database", database}, {}, "a"), b(folder, {"--database", database}, {}, "b");
+  ASSERT_NE(a.port(), 0) << a.log();
+  ASSERT_NE(b.port(), 0) << b.log();
+  int statusA = 0;
+  std::string bodyA;
+  std::thread first([&] {
+    if (auto r = a.Client().Get("/api/challenge")) statusA = r->status, bodyA = r->body;
+  });
+  const auto rb = b.Client().Get("/api/challenge");
+  first.join();
+  ASSERT_TRUE(rb);
+  ASSERT_EQ(statusA, 200) << bodyA;
+  EXPECT_TRUE(protocol::ParseChallengeAnswer(bodyA).valid) << bodyA;
+  EXPECT_EQ(rb->body, bodyA);
   std::filesystem::remove_all(folder);
 }
 

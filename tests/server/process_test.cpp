@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -13,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include "challenge.h"
+#include "challengedoc.h"
 #include "server_process.h"
 #include "service_fixture.h"
 #include "store_conformance.h"
@@ -63,7 +66,8 @@ TEST(ServerProgram, HelpExplainsEveryOptionAndItsDefault) {
   ASSERT_EQ(RunProgram({TARNWICK_SERVER_BINARY, "--help"}, dir.path(), &out, &err), 0);
   for (const char* part : {"--listen ADDRESS:PORT", "--database URL", "--latest-version TEXT", "--manual DIR",
                            "127.0.0.1:8080", "sqlite:tarnwick-ranking.db", "postgresql://", "1.0.03",
-                           TARNWICK_SOURCE_DIR "/manual", "SIGTERM"})
+                           TARNWICK_SOURCE_DIR "/manual", "SIGTERM", "TARNWICK_CHALLENGE_GRACE",
+                           "TARNWICK_CHALLENGE_SECONDS"})
     EXPECT_NE(out.find(part), std::string::npos) << part;
 }
 
@@ -269,6 +273,64 @@ TEST(ServerProgram, HostileNicknameDrawsNothingOutsideItsCell) {
   RunProgram({"compare", "-metric", "AE", hostile + "[900x290+0+0]", plain + "[900x290+0+0]", "null:"}, dir.path(),
              &out, &err);
   EXPECT_EQ(err, "0") << "pixels that differ above the row: " << err;
+}
+
+TEST(ServerProgram, AnnouncesOneDailyChallengeFromEveryServerOfADatabase) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> env = {{"TARNWICK_CHALLENGE_SECONDS", "60"}};
+  ServerProcess a(dir.path(), {"--database", "sqlite:shared.db"}, env, "a");
+  ASSERT_NE(a.port(), 0) << a.log();
+  ServerProcess b(dir.path(), {"--database", "sqlite:shared.db"}, env, "b");
+  ASSERT_NE(b.port(), 0) << b.log();
+  auto ca = a.Client(), cb = b.Client();
+  const auto ra = ca.Get("/api/challenge"), rb = cb.Get("/api/challenge");
+  ASSERT_TRUE(ra && rb);
+  ASSERT_EQ(ra->status, 200) << ra->body;
+  const protocol::ChallengeAnswer answer = protocol::ParseChallengeAnswer(ra->body);
+  ASSERT_TRUE(answer.valid) << ra->body;
+  EXPECT_EQ(rb->body, ra->body);
+  const int today = tarnwick::challenge::DateOfUnixTime(std::time(nullptr));
+  EXPECT_EQ(answer.start.date, today);
+  EXPECT_EQ(answer.start.seconds, 60);
+  EXPECT_EQ(answer.closes, tarnwick::challenge::DateText(today + 1) + "T01:00:00Z");
+  EXPECT_NE(ra->get_header_value("Cache-Control").find("max-age="), std::string::npos);
+
+  // A date's board as JSON (empty), the same challenge; the future and nonsense refused.
+  const std::string day = tarnwick::challenge::DateText(today);
+  const auto board = ca.Get(("/api/challenge/" + day).c_str());
+  ASSERT_TRUE(board);
+  EXPECT_EQ(board->status, 200) << board->body;
+  EXPECT_EQ(protocol::ParseChallengeAnswer(board->body).start, answer.start);
+  const auto doc = nlohmann::json::parse(board->body);
+  EXPECT_EQ(doc["players"], 0);
+  EXPECT_TRUE(doc["board"].is_array());
+  const std::string tomorrow = tarnwick::challenge::DateText(today + 1);
+  for (const std::string& path : {"/api/challenge/" + tomorrow, "/challenge/" + tomorrow}) {
+    const auto r = cb.Get(path.c_str());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404) << path;
+  }
+  for (const char* path : {"/api/challenge/2026-02-30", "/challenge/yesterday", "/api/challenge/2026-12-1"}) {
+    const auto r = cb.Get(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << path;
+  }
+  // The pages of today and of a past day, linked to each other.
+  const auto page = cb.Get("/challenge");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("Daily challenge of " + day), std::string::npos);
+  const std::string yesterday = tarnwick::challenge::DateText(today - 1);
+  EXPECT_NE(page->body.find("href=\"/challenge/" + yesterday + "\""), std::string::npos);
+  const auto past = ca.Get(("/challenge/" + yesterday).c_str());
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->status, 200);
+  EXPECT_NE(past->body.find("href=\"/challenge/" + day + "\""), std::string::npos);
+  // Today's board is live; one closed for good may be kept.
+  EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
+  const auto older = ca.Get(("/challenge/" + tarnwick::challenge::DateText(today - 2)).c_str());
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->get_header_value("Cache-Control"), "max-age=3600");
 }
 
 }  // namespace

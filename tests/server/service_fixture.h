@@ -47,6 +47,7 @@ class LocalService {
   }
   int port() const { return port_; }
   Store& store() { return *store_; }
+  Service& service() { return *service_; }
   std::filesystem::path databasePath() const { return dir_.path() / "ranking.db"; }
   HttpServer& server() { return *server_; }
   httplib::Client Client() const {

@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "challenge_games.h"
+#include "dailychallenge.h"
 #include "pages.h"
 #include "service_fixture.h"
 #include "store_conformance.h"
@@ -403,6 +405,34 @@ TEST(Service, SlowAndBrokenRequestsAreBounded) {
 TEST(Service, RequestLogLineCannotBeForged) {
   const std::string line = RequestLogLine(1'765'000'000'123, "127.0.0.1", "GET", "/a b\n2026 fake\x1b[0m%", 404, 1.25);
   EXPECT_EQ(line, "2025-12-06T05:46:40.123Z 127.0.0.1 GET /a%20b%0A2026%20fake%1B[0m%25 404 1.2ms");
+}
+
+TEST(Service, AnEnteredChallengeGameShowsOnTheLiveBoardAndThePlayersPage) {
+  ServiceConfig config;
+  config.challenge.seconds = 90;
+  LocalService svc(config);
+  auto c = svc.Client();
+  const int today = tarnwick::challenge::DateOfUnixTime(svc.now.load() / 1000);
+  const std::string day = tarnwick::challenge::DateText(today);
+  const auto before = c.Get("/challenge");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->status, 200);
+  EXPECT_NE(before->body.find("Nobody has finished today"), std::string::npos);
+
+  const ReplayResult game = PlayChallenge(ChallengeOf(svc.store(), config.challenge, today), "Ann", 7, 150);
+  ASSERT_EQ(svc.store().Submit(MakeSubmission("Ann", 100), std::string(64, 'a'), "10.0.0.1", svc.now.load(), 0).status,
+            SubmitStatus::Accepted);
+  const ChallengeEntry entry = svc.service().EnterChallengeGame(game, "Ann");
+  ASSERT_TRUE(entry.counted && entry.kept) << entry.message;
+
+  // At once, although the board was rendered a moment ago.
+  const auto after = c.Get("/challenge");
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->body.find("<bdi dir=\"auto\">Ann</bdi>"), std::string::npos) << after->body;
+  const auto player = c.Get("/ranking/player/Ann");
+  ASSERT_TRUE(player);
+  EXPECT_TRUE(InOrder(player->body, {"Daily challenges", "Position that day", "href=\"/challenge/" + day + "\""}))
+      << player->body;
 }
 
 }  // namespace
