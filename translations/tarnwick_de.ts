@@ -1319,6 +1319,10 @@ The ranking server&apos;s answer could not be read, so your position is not know
         <translation>Deine Statistik wurde übermittelt.
 Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher unbekannt.</translation>
     </message>
+    <message>
+        <source>This game began before games were recorded, so the online ranking cannot check it and it cannot be submitted. Start a new game to enter the ranking.</source>
+        <translation>Dieses Spiel hat begonnen, bevor Spiele aufgezeichnet wurden. Die Online-Rangliste kann es deshalb nicht prüfen, und es kann nicht eingereicht werden. Beginne ein neues Spiel, um in die Rangliste zu kommen.</translation>
+    </message>
 </context>
 <context>
     <name>TradeJournalWindow</name>
