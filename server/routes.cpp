@@ -362,14 +362,9 @@ Response Service::Submit(const Request& req) {
   if (parsed.status != 0) return refuse(parsed.status, parsed.reason);
   // The figures are believed only as the replay of the record gives them.
   const protocol::Submission& sent = parsed.submission;
-  const ReplayResult replay = ReplayGame(sent.record, *config_.world, config_.replay);
-  if (!replay.ok)
-    return refuse(422, std::string(protocol::kNotReproduced) + " The replay stopped at " + replay.reason + ".");
-  const std::string differs = protocol::FirstDifference(sent, *replay.world, replay.gameTime);
-  if (!differs.empty())
-    return refuse(422, std::string(protocol::kNotReproduced) + " The replayed game gives another \"" + differs +
-                           "\".");
-  const VerifiedGame game{.netWorth = FormatNetWorthCurve(replay.netWorth)};
+  const protocol::Verification verified = protocol::VerifySubmission(sent, *config_.world, config_.replay);
+  if (!verified.ok) return refuse(422, verified.reason);
+  const VerifiedGame game{.netWorth = FormatNetWorthCurve(verified.replay.netWorth)};
   const std::string keyHash = Sha256Hex(sent.key);
   const SubmitResult r = store_.Submit(sent, keyHash, req.address, now, config_.rateLimit, game);
   switch (r.status) {

@@ -378,6 +378,22 @@ std::string FirstDifference(const Submission& sent, const GameWorld& replayed, i
   return {};
 }
 
+Verification VerifySubmission(const Submission& sent, const WorldFiles& world, const ReplayLimits& limits) {
+  Verification v;
+  v.replay = ReplayGame(sent.record, world, limits);
+  if (!v.replay.ok) {
+    v.reason = std::string(kNotReproduced) + " The replay stopped at " + v.replay.reason + ".";
+    return v;
+  }
+  const std::string differs = FirstDifference(sent, *v.replay.world, v.replay.gameTime);
+  if (!differs.empty()) {
+    v.reason = std::string(kNotReproduced) + " The replayed game gives another \"" + differs + "\".";
+    return v;
+  }
+  v.ok = true;
+  return v;
+}
+
 namespace {
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 }  // namespace

@@ -96,6 +96,7 @@
 
 #include "gameworld.h"
 #include "record.h"
+#include "replay.h"
 #include "version.h"
 
 namespace tarnwick::protocol {
@@ -179,6 +180,17 @@ inline constexpr const char* kTooOld = "This version of the game is too old for 
 // money, day and beat, and so score and rank), else the first field that
 // differs, as the field's name in the document.
 std::string FirstDifference(const Submission& sent, const GameWorld& replayed, int gameTime);
+
+// The server's belief in a submission that ParseSubmission took: its record
+// replayed in `world` within `limits`, and the replay's final world compared
+// with the figures sent. `ok` when they agree; otherwise `reason`, for the
+// player: kNotReproduced and what the replay found.
+struct Verification {
+  bool ok = false;
+  std::string reason;
+  ReplayResult replay;
+};
+Verification VerifySubmission(const Submission& sent, const WorldFiles& world, const ReplayLimits& limits);
 
 // The record in the document: one zstd frame in base64. Decoding refuses
 // (false, with a sentence for the player in `error`) what is not base64, not
