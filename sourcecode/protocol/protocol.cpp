@@ -456,7 +456,9 @@ bool FromBase64(std::string_view text, std::string& bytes) {
 
 std::string EncodeRecord(std::string_view record) {
   std::string frame(ZSTD_compressBound(record.size()), '\0');
-  const std::size_t n = ZSTD_compress(frame.data(), frame.size(), record.data(), record.size(), 19);
+  // Level 9: within a few per cent of the tightest on records, and a record
+  // at its cap still compresses in well under a second on the player's side.
+  const std::size_t n = ZSTD_compress(frame.data(), frame.size(), record.data(), record.size(), 9);
   if (ZSTD_isError(n)) return {};
   frame.resize(n);
   return Base64(frame);

@@ -123,6 +123,8 @@ at "checking the update check's log line"
 wait_log "[UPDATECHECK] Game is up to date!" 20
 [ -z "$(windows_named Tarnwick)" ] || fail "a message box is open after an update check that found this version"
 
+# A few seconds of play, so that the game's net worth has a curve to draw.
+sleep 2.5
 menu_pick s s "Statistics > Submit statistics"
 answer_box "the submission's result" Return "$main $last_popup" submitted
 at "checking the submission"
