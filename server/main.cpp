@@ -80,11 +80,10 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A folder of the source tree this server was built from (`built`); an
-// installed server (in /usr/games) finds the installed one beside the
-// game's data (share/games/tarnwick/`name`).
+// A folder the server ships with: beside the game's data when the server is
+// installed (in /usr/games: share/games/tarnwick/`name`), else the source
+// tree's this server was built from (`built`).
 std::string DefaultDir(const std::string& built, const char* name) {
-  if (IsFolder(built)) return built;
   char exe[4096];
   const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
