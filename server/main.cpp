@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "buildconfig.h"
 #include "httpserver.h"
 #include "routes.h"
 #include "store.h"
@@ -19,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage = R"(Usage: tarnwick-server [--listen ADDRESS:PORT] [--database URL]
-                       [--latest-version TEXT] [--manual DIR]
+                       [--latest-version TEXT] [--manual DIR] [--world DIR]
 
 The online ranking of Tarnwick: receives the statistics players submit from
 the game, shows the ranking pages, answers the game's update check and serves
@@ -39,6 +41,11 @@ the player's manual.
   --latest-version TEXT   the version the update check announces (default
                           the game's own, %s)
   --manual DIR            the player's manual served under /manual/ (default
+                          %s)
+  --world DIR             the game's world files (its data folder), with which
+                          every submitted game record is replayed; read once
+                          at start, and they must be the files this server was
+                          built for (default TARNWICK_WORLD, else
                           %s)
   --help                  this text
 
@@ -62,6 +69,9 @@ Environment:
   TARNWICK_CHALLENGE_SECONDS  the daily challenge's length in seconds of
                           game time, 1 to 3600 (default 3600, one game day);
                           shorter only for tests
+  TARNWICK_WORLD          the world files, when --world is not given
+  TARNWICK_REPLAY_CPU_MS  CPU time one submission's replay may take (default
+                          2000 ms): a record that takes longer is refused
 
 Addresses: / /ranking /ranking/player/NICKNAME /api/ranking /challenge
 /challenge/YYYY-MM-DD /api/challenge /api/challenge/YYYY-MM-DD /download
@@ -76,23 +86,25 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The manual of the source tree this server was built from; an installed
-// server (in /usr/games) finds the installed manual beside the game's data.
-std::string DefaultManualDir() {
-  if (IsFolder(TARNWICK_MANUAL_DIR)) return TARNWICK_MANUAL_DIR;
+// A folder the server ships with: beside the game's data when the server is
+// installed (in /usr/games: share/games/tarnwick/`name`), else the source
+// tree's this server was built from (`built`).
+std::string DefaultDir(const std::string& built, const char* name) {
   char exe[4096];
   const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
     std::string dir(exe, static_cast<std::size_t>(n));
     dir.erase(dir.rfind('/') + 1);
-    const std::string installed = dir + "../share/games/tarnwick/manual";
+    const std::string installed = dir + "../share/games/tarnwick/" + name;
     if (IsFolder(installed)) return installed;
   }
-  return TARNWICK_MANUAL_DIR;
+  return built;
 }
+std::string DefaultManualDir() { return DefaultDir(TARNWICK_MANUAL_DIR, "manual"); }
+std::string DefaultWorldDir() { return DefaultDir(TARNWICK_WORLD_DIR, "data"); }
 
 void Usage(std::FILE* out) {
-  std::fprintf(out, kUsage, tarnwick::protocol::kGameVersion, DefaultManualDir().c_str());
+  std::fprintf(out, kUsage, tarnwick::protocol::kGameVersion, DefaultManualDir().c_str(), DefaultWorldDir().c_str());
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -147,6 +159,7 @@ int main(int argc, char** argv) {
   std::string database = "sqlite:tarnwick-ranking.db";
   tarnwick::server::ServiceConfig config;
   config.manualDir = DefaultManualDir();
+  std::string world;
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -159,7 +172,8 @@ int main(int argc, char** argv) {
     if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
-    } else if (arg == "--listen" || arg == "--database" || arg == "--latest-version" || arg == "--manual") {
+    } else if (arg == "--listen" || arg == "--database" || arg == "--latest-version" || arg == "--manual" ||
+               arg == "--world") {
       if (i + 1 >= argc) Fail(arg + " needs a value (see --help)");
       value = argv[++i];
     } else {
@@ -169,6 +183,7 @@ int main(int argc, char** argv) {
     else if (arg == "--database") database = value;
     else if (arg == "--latest-version") config.latestVersion = value;
     else if (arg == "--manual") config.manualDir = value;
+    else if (arg == "--world") world = value;
     else Fail("unknown option \"" + arg + "\" (see --help)");
   }
 
@@ -179,6 +194,24 @@ int main(int argc, char** argv) {
       config.latestVersion.find_first_of(" \t\r\n\v\f") != std::string::npos)
     Fail("--latest-version takes one word, e.g. 1.0.03");
   config.rateLimit = WholeNumberFromEnv("TARNWICK_RATE_LIMIT", config.rateLimit, 0);
+  config.replay.maxCpuMs = static_cast<int>(
+      std::min(WholeNumberFromEnv("TARNWICK_REPLAY_CPU_MS", config.replay.maxCpuMs, 1), 600'000LL));
+  // The world every record is replayed in: read once, and only the one
+  // this server was built for (a record states the checksum of its world).
+  if (world.empty())
+    if (const char* env = std::getenv("TARNWICK_WORLD"); env && *env) world = env;
+  if (world.empty()) world = DefaultWorldDir();
+  {
+    auto files = std::make_shared<WorldFiles>();
+    std::string error;
+    int checksum = 0;
+    if (!ReadWorldFiles(world, *files, error) || !WorldFilesChecksum(*files, checksum, error))
+      Fail("the world files in \"" + world + "\" cannot be used: " + error);
+    if (checksum != tarnwick::build::kDataChecksum)
+      Fail("the world files in \"" + world + "\" are not the ones this server was built for (checksum " +
+           std::to_string(checksum) + ", expected " + std::to_string(tarnwick::build::kDataChecksum) + ")");
+    config.world = std::move(files);
+  }
   tarnwick::server::HttpLimits limits;
   limits.maxConnections = static_cast<std::size_t>(
       WholeNumberFromEnv("TARNWICK_MAX_CONNECTIONS", static_cast<long long>(limits.maxConnections), 1));

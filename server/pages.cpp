@@ -1,5 +1,7 @@
 #include "pages.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "standing.h"
@@ -65,6 +67,12 @@ ol.history .eff{color:var(--ink)}
 ol.history .details{color:var(--dim);font-size:14px;margin-top:4px}
 ol.history .details span{white-space:nowrap}
 ol.history .details span:not(:last-child)::after{content:"\00a0\00b7"}
+.verified{display:inline-block;border:1px solid var(--sodium);color:var(--sodium);border-radius:12px;padding:1px 10px;font-size:14px}
+svg.curve{width:100%;max-width:680px;height:auto;display:block;margin:8px 0}
+svg.curve text{fill:var(--dim);font-size:12px;font-family:inherit}
+svg.curve .axis{stroke:var(--edge);stroke-width:1}
+svg.curve .line{fill:none;stroke:var(--sodium);stroke-width:2}
+svg.curve .zero{stroke:var(--edge);stroke-dasharray:4 4}
 footer{margin-top:40px;padding-top:12px;border-top:1px solid var(--edge);color:var(--dim);font-size:14px}
 @media (max-width:640px){
 .page{padding:0 12px 36px}
@@ -95,8 +103,8 @@ std::string Head(const std::string& title) {
 }
 
 std::string Foot() {
-  return "</main>\n<footer>Tarnwick online ranking. Scores are checked against the game's own rules when they "
-         "are submitted.</footer>\n</div>\n</body>\n</html>\n";
+  return "</main>\n<footer>Tarnwick online ranking. Every ranked score is verified by replay: the server plays "
+         "the submitted game again by the game's own rules and ranks only the score it reproduces.</footer>\n</div>\n</body>\n</html>\n";
 }
 
 std::string Number(long long v) {
@@ -311,6 +319,67 @@ std::string RankingPageHtml(const RankingView& view) {
   return out;
 }
 
+std::string NetWorthSvg(const std::vector<NetWorthPoint>& points) {
+  if (points.size() < 2) return {};
+  constexpr double kWidth = 680, kHeight = 260, kLeft = 86, kRight = 16, kTop = 14, kBottom = 44;
+  long long low = 0, high = 0;
+  for (const NetWorthPoint& p : points) {
+    low = std::min(low, p.netWorth);
+    high = std::max(high, p.netWorth);
+  }
+  if (high == low) high = low + 1;
+  const double first = points.front().seconds, last = std::max(points.back().seconds, points.front().seconds + 1);
+  auto x = [&](double seconds) { return kLeft + (seconds - first) / (last - first) * (kWidth - kLeft - kRight); };
+  auto y = [&](double worth) {
+    return kTop + (1 - (worth - static_cast<double>(low)) / static_cast<double>(high - low)) * (kHeight - kTop - kBottom);
+  };
+  auto fixed = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return std::string(text);
+  };
+  auto day = [&](double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds / 3600.0);
+    return std::string(text);
+  };
+  auto dollars = [](long long v) { return (v < 0 ? "-$" : "$") + Number(v < 0 ? -v : v); };
+  std::string out = "<svg class=\"curve\" id=\"networth\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+                    fixed(kWidth) + " " + fixed(kHeight) +
+                    "\" role=\"img\" aria-label=\"Net worth over game time\">";
+  const double bottom = kHeight - kBottom, right = kWidth - kRight;
+  out += "<line class=\"axis\" x1=\"" + fixed(kLeft) + "\" y1=\"" + fixed(bottom) + "\" x2=\"" + fixed(right) +
+         "\" y2=\"" + fixed(bottom) + "\"/>";
+  out += "<line class=\"axis\" x1=\"" + fixed(kLeft) + "\" y1=\"" + fixed(kTop) + "\" x2=\"" + fixed(kLeft) +
+         "\" y2=\"" + fixed(bottom) + "\"/>";
+  if (low < 0)
+    out += "<line class=\"zero\" x1=\"" + fixed(kLeft) + "\" y1=\"" + fixed(y(0)) + "\" x2=\"" + fixed(right) +
+           "\" y2=\"" + fixed(y(0)) + "\"/>";
+  // The y axis: the highest and lowest worth (and zero); the x axis: first and last game day.
+  auto yLabel = [&](long long v) {
+    out += "<text x=\"" + fixed(kLeft - 6) + "\" y=\"" + fixed(y(static_cast<double>(v)) + 4) +
+           "\" text-anchor=\"end\">" + HtmlEscape(dollars(v)) + "</text>";
+  };
+  yLabel(high);
+  yLabel(low);
+  if (low < 0 && high > 0) yLabel(0);
+  out += "<text x=\"" + fixed(kLeft) + "\" y=\"" + fixed(bottom + 16) + "\" text-anchor=\"start\">day " +
+         HtmlEscape(day(first)) + "</text>";
+  out += "<text x=\"" + fixed(right) + "\" y=\"" + fixed(bottom + 16) + "\" text-anchor=\"end\">day " +
+         HtmlEscape(day(last)) + "</text>";
+  out += "<text x=\"" + fixed((kLeft + right) / 2) + "\" y=\"" + fixed(kHeight - 6) +
+         "\" text-anchor=\"middle\">game time (days)</text>";
+  out += "<text x=\"14\" y=\"" + fixed((kTop + bottom) / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " +
+         fixed((kTop + bottom) / 2) + ")\">net worth</text>";
+  out += "<polyline class=\"line\" points=\"";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i) out += ' ';
+    out += fixed(x(points[i].seconds)) + "," + fixed(y(static_cast<double>(points[i].netWorth)));
+  }
+  out += "\"/></svg>";
+  return out;
+}
+
 std::string PlayerPageHtml(const PlayerPage& page, long long players) {
   const RankingRow& r = page.row;
   std::string out = Head(TitleIsolated(r.nickname) + " \u2013 Tarnwick ranking");
@@ -324,6 +393,13 @@ std::string PlayerPageHtml(const PlayerPage& page, long long players) {
   out += "<div><span>Submissions</span><b>" + Number(r.submissions) + "</b></div>";
   out += "</div>\n<p class=\"sub\">Best score first reached " + HtmlEscape(FormatTime(r.bestTime)) +
          "; last submission " + HtmlEscape(FormatTime(r.lastTime)) + ".</p>\n";
+  out += "<h2>Best game <span class=\"verified\" id=\"verified\">verified by replay</span></h2>\n";
+  out += "<div class=\"facts\"><div><span>Trades</span><b id=\"trades\">" + Number(r.totalTrades) +
+         "</b></div><div><span>Days played</span><b id=\"days\">" + Number(page.bestDay + 1) + "</b></div></div>\n";
+  std::vector<NetWorthPoint> curve;
+  if (ParseNetWorthCurve(page.bestNetWorth, curve) && curve.size() >= 2)
+    out += "<figure>" + NetWorthSvg(curve) + "<figcaption class=\"sub\">Net worth (cash and bank less debt) "
+           "over the game time of the best game, as the server's replay of it gave it.</figcaption></figure>\n";
   out += "<h2>Submissions</h2>\n";
   if (page.history.size() < static_cast<std::size_t>(r.submissions))
     out += "<p class=\"sub\">The latest " + Number(static_cast<long long>(page.history.size())) + ".</p>\n";

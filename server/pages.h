@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "challenge.h"  // the rules library's
+#include "networth.h"
 #include "store.h"
 
 namespace tarnwick::server {
@@ -40,6 +41,10 @@ struct RankingView {
   bool hasNext = false;
   std::string query;      // the search, "" for the plain ranking
 };
+
+// The net worth of a verified game over its game time as an inline SVG
+// (axes labelled with game days and dollars); "" without two points.
+std::string NetWorthSvg(const std::vector<NetWorthPoint>& points);
 
 std::string RankingPageHtml(const RankingView& view);
 std::string PlayerPageHtml(const PlayerPage& page, long long players);

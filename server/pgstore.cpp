@@ -135,7 +135,26 @@ CREATE INDEX players_fold ON players(nickname_fold, nickname);
 UPDATE schema_version SET version = 2;
 )sql");
 
-// The functions of schema version 2. Every server that opens the database
+// Version 2 to 3: the figures of version 2 were believed as sent. Players
+// keep their nickname, key and submissions (marked unverified); their best
+// moves aside and they leave the ranking until they submit a game the server
+// replays. A new database is made as version 2 and migrated the same way.
+constexpr char kMigrateV2ToV3[] = R"sql(
+ALTER TABLE players ADD COLUMN best_day BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE players ADD COLUMN best_net_worth TEXT NOT NULL DEFAULT '';
+ALTER TABLE players ADD COLUMN unverified_best BIGINT;
+UPDATE players SET unverified_best = best_score, best_score = -1;
+ALTER TABLE submissions ADD COLUMN verified BOOLEAN NOT NULL DEFAULT false;
+DELETE FROM score_buckets;
+DO $$ BEGIN
+  IF to_regclass('score_moves') IS NOT NULL THEN
+    DELETE FROM score_moves;
+  END IF;
+END $$;
+UPDATE schema_version SET version = 3;
+)sql";
+
+// The functions of schema version 3. Every server that opens the database
 // replaces them (under the opening lock), so they always match the tables.
 // The bucket arithmetic mirrors BucketRanges() and kBucketLevels in store.h:
 // levels 0, 6, ..., 30; at each level below 30 the buckets strictly between
@@ -315,13 +334,15 @@ END $$;
 -- the disk).
 DROP FUNCTION IF EXISTS tarnwick_submit(TEXT, TEXT, TEXT, BIGINT, TEXT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT,
     BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT);
+DROP FUNCTION IF EXISTS tarnwick_submit(TEXT, TEXT, TEXT, BIGINT, TEXT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT,
+    BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, BIGINT, TEXT, BIGINT);
 CREATE OR REPLACE FUNCTION tarnwick_submit(
     p_nickname TEXT, p_fold TEXT, p_key_hash TEXT, p_now BIGINT, p_version TEXT,
     p_score BIGINT, p_rank BIGINT, p_total_trades BIGINT, p_items_sold BIGINT,
     p_trades_with_profit BIGINT, p_trades_with_loss BIGINT, p_incidents BIGINT,
     p_incidents_solved BIGINT, p_load_count BIGINT, p_efficiency BIGINT,
     p_cash BIGINT, p_bank_balance BIGINT, p_debt BIGINT, p_day BIGINT, p_beat BIGINT,
-    p_address TEXT, p_rate_limit BIGINT,
+    p_address TEXT, p_rate_limit BIGINT, p_net_worth TEXT,
     OUT o_status INTEGER, OUT o_position BIGINT, OUT o_players BIGINT)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -347,8 +368,9 @@ BEGIN
     FROM players p WHERE p.nickname = p_nickname FOR UPDATE;
   IF NOT FOUND THEN
     INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
-                        best_total_trades, best_efficiency, last_time, submissions)
-      VALUES(p_nickname, p_fold, p_key_hash, p_score, p_now, p_rank, p_total_trades, p_efficiency, p_now, 1)
+                        best_total_trades, best_efficiency, best_day, best_net_worth, last_time, submissions)
+      VALUES(p_nickname, p_fold, p_key_hash, p_score, p_now, p_rank, p_total_trades, p_efficiency, p_day,
+             p_net_worth, p_now, 1)
       ON CONFLICT (nickname) DO NOTHING
       RETURNING id INTO v_id;
     IF v_id IS NOT NULL THEN
@@ -370,9 +392,10 @@ BEGIN
     END IF;
     IF p_score > v_best THEN
       UPDATE players SET best_score = p_score, best_time = p_now, best_rank = p_rank,
-          best_total_trades = p_total_trades, best_efficiency = p_efficiency, last_time = p_now,
-          submissions = submissions + 1
+          best_total_trades = p_total_trades, best_efficiency = p_efficiency, best_day = p_day,
+          best_net_worth = p_net_worth, last_time = p_now, submissions = submissions + 1
         WHERE id = v_id;
+      -- From -1 (no verified game yet): the player comes into the ranking.
       PERFORM tarnwick_move_buckets(v_best, p_score);
       v_best := p_score;
       v_time := p_now;
@@ -382,10 +405,10 @@ BEGIN
   END IF;
   INSERT INTO submissions(player_id, time, version, score, rank, total_trades, items_sold,
       trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count, efficiency,
-      cash, bank_balance, debt, day, beat)
+      cash, bank_balance, debt, day, beat, verified)
     VALUES(v_id, p_now, p_version, p_score, p_rank, p_total_trades, p_items_sold,
       p_trades_with_profit, p_trades_with_loss, p_incidents, p_incidents_solved, p_load_count, p_efficiency,
-      p_cash, p_bank_balance, p_debt, p_day, p_beat);
+      p_cash, p_bank_balance, p_debt, p_day, p_beat, true);
   SELECT s.o_position, s.o_players INTO o_position, o_players FROM tarnwick_standing(v_best, v_time, p_nickname) s;
 END $$;
 
@@ -430,7 +453,7 @@ BEGIN
   RETURN QUERY
     SELECT p.nickname::TEXT, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time,
            p.last_time, p.submissions
-      FROM players p WHERE p.best_score <= v_bucket
+      FROM players p WHERE p.best_score <= v_bucket AND p.best_score >= 0
       ORDER BY )sql" TARNWICK_RANKING_ORDER R"sql(
       LIMIT p_limit OFFSET p_offset - v_before;
 END $$;
@@ -721,17 +744,18 @@ class PgStore final : public Store {
   }
 
   SubmitResult Submit(const protocol::Submission& s, const std::string& keyHash, const std::string& address,
-                      long long nowMs, long long rateLimit) override {
-    if (HasNul(address)) throw StoreError("The ranking database cannot store a text with a NUL character.");
+                      long long nowMs, long long rateLimit, const VerifiedGame& game) override {
+    if (HasNul(address) || HasNul(game.netWorth)) throw StoreError("The ranking database cannot store a text with a NUL character.");
     std::vector<std::string> values = {s.nickname, FoldNickname(s.nickname), keyHash, N(nowMs)};
     ForEachSubmissionField(s, [&](const auto& field) { values.push_back(N(field)); });
     values.push_back(address);
     values.push_back(N(rateLimit));
+    values.push_back(game.netWorth);
     return Retrying([&](Connection& c) {
       const Result r = c.Query(
           "submit",
           "SELECT o_status, o_position, o_players FROM tarnwick_submit($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
-          "$11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22)",
+          "$11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23)",
           values);
       if (r.Rows() != 1) throw StoreError("The ranking database (PostgreSQL) gave no answer to a submission.");
       SubmitResult out;
@@ -780,12 +804,14 @@ class PgStore final : public Store {
               ? c.Query("search_open",
                         "SELECT " TARNWICK_RANKING_COLUMNS
                         ", tarnwick_position(best_score, best_time, nickname) FROM players "
-                        "WHERE nickname_fold >= $1 ORDER BY nickname_fold, nickname LIMIT $2 OFFSET $3",
+                        "WHERE nickname_fold >= $1 AND best_score >= 0 ORDER BY nickname_fold, nickname "
+                        "LIMIT $2 OFFSET $3",
                         {fold, N(limit), N(offset)})
               : c.Query("search",
                         "SELECT " TARNWICK_RANKING_COLUMNS
                         ", tarnwick_position(best_score, best_time, nickname) FROM players "
-                        "WHERE nickname_fold >= $1 AND nickname_fold < $2 ORDER BY nickname_fold, nickname "
+                        "WHERE nickname_fold >= $1 AND nickname_fold < $2 AND best_score >= 0 "
+                        "ORDER BY nickname_fold, nickname "
                         "LIMIT $3 OFFSET $4",
                         {fold, upper, N(limit), N(offset)});
       for (int i = 0; i < r.Rows(); ++i) {
@@ -808,16 +834,18 @@ class PgStore final : public Store {
           "SELECT p.id, p.nickname, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time, "
           "p.last_time, p.submissions, s.o_position, s.o_players, h.time, h.version, h.score, h.rank, "
           "h.total_trades, h.items_sold, h.trades_with_profit, h.trades_with_loss, h.incidents, h.incidents_solved, "
-          "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat "
+          "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat, p.best_day, p.best_net_worth "
           "FROM players p CROSS JOIN LATERAL tarnwick_standing(p.best_score, p.best_time, p.nickname) s "
           "LEFT JOIN LATERAL (SELECT time, " TARNWICK_SUBMISSION_COLUMNS " FROM submissions "
-          "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1",
+          "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1 AND p.best_score >= 0",
           {nickname, N(std::max(0LL, historyLimit))});
       if (r.Rows() == 0) return std::nullopt;
       PlayerPage page;
       page.row = ReadRankingRow(r.At(0), 1);
       page.row.position = r.Int(0, 9);
       page.players = r.Int(0, 10);
+      page.bestDay = r.Int(0, 28);
+      page.bestNetWorth = r.Text(0, 29);
       for (int i = 0; i < r.Rows(); ++i) {
         if (r.IsNull(i, 11)) break;
         page.history.push_back(ReadHistoryEntry(r.At(i, 11), page.row.nickname));
@@ -1006,8 +1034,12 @@ class PgStore final : public Store {
     }
     if (version == 0) {
       c.Exec(kSchemaV2.data());
+      c.Exec(kMigrateV2ToV3);
     } else if (version == 1) {
       c.Exec(kMigrateV1ToV2.data());
+      c.Exec(kMigrateV2ToV3);
+    } else if (version == 2) {
+      c.Exec(kMigrateV2ToV3);
     } else if (version != kSchemaVersion) {
       throw SchemaVersionError("The ranking database (PostgreSQL)", version);
     }

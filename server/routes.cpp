@@ -457,23 +457,39 @@ Response Service::Submit(const Request& req) {
   // Every attempt counts before anything of it is read.
   if (config_.rateLimit > 0 && gate_.Note(req.address, now) > config_.rateLimit)
     return Refused(429, "Too many submissions from your address: please wait a minute.");
-  if (req.body.size() > protocol::kMaxSubmissionBytes)
-    return Refused(413, "The submission is larger than 4096 bytes.");
+  if (req.body.size() > protocol::kMaxSubmissionBytes) return Refusal(413, req.path);
+  if (!config_.world) return Refusal(503, req.path);
   const protocol::ParsedSubmission parsed = protocol::ParseSubmission(req.body);
-  if (parsed.status != 0) {
-    // A refused document is an attempt all the same (for the servers that share the database).
+  // A refused document is an attempt all the same (for the servers that share the database).
+  auto refuse = [&](int status, const std::string& reason) {
     if (config_.rateLimit > 0 && store_.NoteAttempt(req.address, now) > config_.rateLimit)
       return Refused(429, "Too many submissions from your address: please wait a minute.");
-    return Refused(parsed.status, parsed.reason);
-  }
-  const std::string keyHash = Sha256Hex(parsed.submission.key);
-  const SubmitResult r = store_.Submit(parsed.submission, keyHash, req.address, now, config_.rateLimit);
+    return Refused(status, reason);
+  };
+  if (parsed.status != 0) return refuse(parsed.status, parsed.reason);
+  // The figures are believed only as the replay of the record gives them.
+  const protocol::Submission& sent = parsed.submission;
+  const protocol::Verification verified = protocol::VerifySubmission(sent, *config_.world, config_.replay);
+  if (!verified.ok) return refuse(422, verified.reason);
+  const VerifiedGame game{.netWorth = FormatNetWorthCurve(verified.replay.netWorth)};
+  const std::string keyHash = Sha256Hex(sent.key);
+  const SubmitResult r = store_.Submit(sent, keyHash, req.address, now, config_.rateLimit, game);
   switch (r.status) {
     case SubmitStatus::Accepted: {
       ++generation_;  // the ranking pages rendered so far are out of date
+      // A game that began as a daily challenge may count on its day's board
+      // too; the ranking's acceptance stands whatever becomes of that.
+      std::string challenge;
+      if (verified.replay.isChallenge) {
+        try {
+          challenge = EnterChallengeGame(verified.replay, sent.nickname).message;
+        } catch (const StoreError&) {
+          challenge = "Your game could not be entered on the daily challenge's board just now: please submit it again.";
+        }
+      }
       Response res;
       res.contentType = kJson;
-      res.body = protocol::AcceptedAnswerJson(r.position, r.players);
+      res.body = protocol::AcceptedAnswerJson(r.position, r.players, challenge);
       return res;
     }
     case SubmitStatus::NicknameTaken:
@@ -531,7 +547,8 @@ Response Service::Refusal(int status, std::string_view path) const {
       return json ? Refused(411, "The request must say how long its body is (Content-Length).")
                   : Message(411, "Length required", "The request must say how long its body is.");
     case 413:
-      return json ? Refused(413, "The submission is larger than 4096 bytes.")
+      return json ? Refused(413, "The submission is larger than the server takes (" +
+                                     std::to_string(protocol::kMaxSubmissionBytes / 1024) + " KiB).")
                   : Message(413, "Too large", "The request is larger than this server takes.");
     case 431:
       return json ? Refused(431, "The request's header is larger than this server takes.")

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "dailychallenge.h"
 #include "http.h"
+#include "replay.h"
 #include "store.h"
 
 namespace tarnwick::server {
@@ -30,6 +32,12 @@ struct ServiceConfig {
   // client is then the rightmost address of that header (all its lines
   // joined) that is not itself a trusted proxy.
   std::vector<std::string> trustedProxies;
+  // The world files a submission's record is replayed with (the shipped
+  // data folder, read once at start); without them every submission is
+  // refused with 503.
+  std::shared_ptr<const WorldFiles> world;
+  // The replay's limits (its CPU time) for one submission.
+  ReplayLimits replay;
   // Where /forums sends players (an http:// or https:// address); empty:
   // /forums is a short page of its own.
   std::string forumUrl;

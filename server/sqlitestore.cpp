@@ -180,6 +180,20 @@ ChallengeBoardRow ReadChallengeRow(const Row& st) {
                            .totalTrades = st.Int(7), .time = st.Int(8)};
 }
 
+// Version 2 to 3: the figures of version 2 were believed as sent. Players
+// keep their nickname, key and submissions (marked unverified); their best
+// moves aside and they leave the ranking until they submit a game the server
+// replays. A new database is made as version 2 and migrated the same way.
+constexpr char kMigrateV2ToV3[] = R"sql(
+ALTER TABLE players ADD COLUMN best_day INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE players ADD COLUMN best_net_worth TEXT NOT NULL DEFAULT '';
+ALTER TABLE players ADD COLUMN unverified_best INTEGER;
+UPDATE players SET unverified_best = best_score, best_score = -1;
+ALTER TABLE submissions ADD COLUMN verified INTEGER NOT NULL DEFAULT 0;
+DELETE FROM score_buckets;
+UPDATE schema_version SET version = 3;
+)sql";
+
 std::string Message(sqlite3* db, const std::string& what) {
   return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
 }
@@ -318,9 +332,9 @@ using Transaction = tarnwick::server::Transaction<Connection>;
 // Binds a player's best figures, those of submission `s` reached at
 // `nowMs`, to the parameters first .. first + 4: score, time, rank, total
 // trades, efficiency.
-void BindBest(Statement& st, int first, const protocol::Submission& s, long long nowMs) {
+void BindBest(Statement& st, int first, const protocol::Submission& s, long long nowMs, const VerifiedGame& game) {
   st.Bind(first, s.score).Bind(first + 1, nowMs).Bind(first + 2, s.rank).Bind(first + 3, s.totalTrades);
-  st.Bind(first + 4, s.efficiency);
+  st.Bind(first + 4, s.efficiency).Bind(first + 5, s.day).Bind(first + 6, game.netWorth);
 }
 
 // Submission attempts per minute and address in memory, for the store that
@@ -425,9 +439,10 @@ class SqliteStore final : public Store {
   }
 
   SubmitResult Submit(const protocol::Submission& s, const std::string& keyHash, const std::string& address,
-                      long long nowMs, long long rateLimit) override {
+                      long long nowMs, long long rateLimit, const VerifiedGame& game) override {
     Write w;
     w.submission = &s;
+    w.game = &game;
     w.keyHash = &keyHash;
     w.address = &address;
     w.nowMs = nowMs;
@@ -451,7 +466,7 @@ class SqliteStore final : public Store {
     const auto [score, skip] = SeekPosition(*c, offset);
     if (score < 0) return rows;
     auto st = c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
-                         " FROM players WHERE best_score <= ?1 ORDER BY " TARNWICK_RANKING_ORDER " "
+                         " FROM players WHERE best_score <= ?1 AND best_score >= 0 ORDER BY " TARNWICK_RANKING_ORDER " "
                          "LIMIT ?2 OFFSET ?3");
     st.Bind(1, score).Bind(2, limit).Bind(3, skip);
     long long position = offset;
@@ -473,10 +488,10 @@ class SqliteStore final : public Store {
     // is an upper bound (an OR in the condition would walk to the end of
     // the index when fewer than `limit` players match).
     auto st = upper.empty() ? c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
-                                         " FROM players WHERE nickname_fold >= ?1 "
+                                         " FROM players WHERE nickname_fold >= ?1 AND best_score >= 0 "
                                          "ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3")
                             : c->Prepare("SELECT " TARNWICK_RANKING_COLUMNS
-                                         " FROM players WHERE nickname_fold >= ?1 "
+                                         " FROM players WHERE nickname_fold >= ?1 AND best_score >= 0 "
                                          "AND nickname_fold < ?4 ORDER BY nickname_fold, nickname LIMIT ?2 OFFSET ?3");
     st.Bind(1, fold).Bind(2, limit).Bind(3, offset);
     if (!upper.empty()) st.Bind(4, upper);
@@ -491,12 +506,14 @@ class SqliteStore final : public Store {
     PlayerPage page;
     long long id = 0;
     {
-      auto st = c->Prepare("SELECT id, " TARNWICK_RANKING_COLUMNS
-                           " FROM players WHERE nickname_fold = ?1 AND nickname = ?2");
+      auto st = c->Prepare("SELECT id, best_day, best_net_worth, " TARNWICK_RANKING_COLUMNS
+                           " FROM players WHERE nickname_fold = ?1 AND nickname = ?2 AND best_score >= 0");
       st.Bind(1, FoldNickname(nickname)).Bind(2, nickname);
       if (!st.Step()) return std::nullopt;
       id = st.Int(0);
-      page.row = ReadRankingRow(st, 1);
+      page.bestDay = st.Int(1);
+      page.bestNetWorth = st.Text(2);
+      page.row = ReadRankingRow(st, 3);
     }
     page.row.position = Position(*c, page.row.score, page.row.bestTime, page.row.nickname);
     page.players = Count(*c);
@@ -655,6 +672,7 @@ class SqliteStore final : public Store {
   // alone (NoteAttempt) when submission is null.
   struct Write {
     const protocol::Submission* submission = nullptr;
+    const VerifiedGame* game = nullptr;
     const std::string* keyHash = nullptr;
     const std::string* address = nullptr;
     long long nowMs = 0;
@@ -715,7 +733,7 @@ class SqliteStore final : public Store {
         c.Prepare("SAVEPOINT one").Run();
         try {
           if (w->submission)
-            w->result = ApplySubmit(c, *w->submission, *w->keyHash, *w->address, w->nowMs, w->rateLimit);
+            w->result = ApplySubmit(c, *w->submission, *w->game, *w->keyHash, *w->address, w->nowMs, w->rateLimit);
           else
             w->attempts = CountAttempt(c, *w->address, w->nowMs);
           c.Prepare("RELEASE one").Run();
@@ -733,7 +751,8 @@ class SqliteStore final : public Store {
     }
   }
 
-  SubmitResult ApplySubmit(Connection& c, const protocol::Submission& s, const std::string& keyHash,
+  SubmitResult ApplySubmit(Connection& c, const protocol::Submission& s, const VerifiedGame& game,
+                           const std::string& keyHash,
                            const std::string& address, long long nowMs, long long rateLimit) {
     SubmitResult result;
     long long attempts = owner_ ? memoryAttempts_.Note(address, nowMs / 60000) : 0;
@@ -764,10 +783,10 @@ class SqliteStore final : public Store {
     if (playerId == 0) {
       auto st = c.Prepare(
           "INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank, "
-          "best_total_trades, best_efficiency, last_time, submissions) "
-          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?5, 1) RETURNING id");
+          "best_total_trades, best_efficiency, best_day, best_net_worth, last_time, submissions) "
+          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?5, 1) RETURNING id");
       st.Bind(1, s.nickname).Bind(2, FoldNickname(s.nickname)).Bind(3, keyHash);
-      BindBest(st, 4, s, nowMs);
+      BindBest(st, 4, s, nowMs, game);
       if (!st.Step()) throw StoreError("The ranking database did not create the player.");
       playerId = st.Int(0);
       st.Run();
@@ -777,11 +796,12 @@ class SqliteStore final : public Store {
     } else if (s.score > bestScore) {
       auto st = c.Prepare(
           "UPDATE players SET best_score = ?2, best_time = ?3, best_rank = ?4, best_total_trades = ?5, "
-          "best_efficiency = ?6, last_time = ?3, submissions = submissions + 1 WHERE id = ?1");
+          "best_efficiency = ?6, best_day = ?7, best_net_worth = ?8, last_time = ?3, "
+          "submissions = submissions + 1 WHERE id = ?1");
       st.Bind(1, playerId);
-      BindBest(st, 2, s, nowMs);
+      BindBest(st, 2, s, nowMs, game);
       st.Run();
-      MoveBuckets(c, bestScore, s.score);
+      MoveBuckets(c, bestScore, s.score);  // -1: a player without a verified game comes in
       bestScore = s.score;
       bestTime = nowMs;
     } else {
@@ -791,8 +811,8 @@ class SqliteStore final : public Store {
     }
     {
       auto st = c.Prepare("INSERT INTO submissions(player_id, time, " TARNWICK_SUBMISSION_COLUMNS
-                          ", seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                          "?15, ?16, ?17, ?18, ?19)");
+                          ", seq, verified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                          "?15, ?16, ?17, ?18, ?19, 1)");
       st.Bind(1, playerId).Bind(2, nowMs);
       int parameter = 3;
       ForEachSubmissionField(s, [&](const auto& field) { st.Bind(parameter++, field); });
@@ -827,8 +847,12 @@ class SqliteStore final : public Store {
         throw StoreError("The ranking database \"" + path_ + "\" has no schema version.");
       }
       c.Exec(kSchemaV2.data());
+      c.Exec(kMigrateV2ToV3);
     } else if (version == 1) {
       c.Exec(kMigrateV1ToV2.data());
+      c.Exec(kMigrateV2ToV3);
+    } else if (version == 2) {
+      c.Exec(kMigrateV2ToV3);
     } else if (version != kSchemaVersion) {
       throw SchemaVersionError("The ranking database \"" + path_ + "\"", version);
     }

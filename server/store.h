@@ -16,7 +16,7 @@
 //
 // Times are milliseconds since 1970-01-01 UTC, handed in by the caller.
 //
-// Schema (version 2). The tables and what they mean are the same for every
+// Schema (version 3). The tables and what they mean are the same for every
 // back end; the physical layout (keys, clustering, types) is the back end's
 // own. SQLite's:
 //   schema_version(version INTEGER NOT NULL)          -- exactly one row
@@ -28,7 +28,13 @@
 //           best_rank INTEGER NOT NULL,               -- 1 .. 5, of the best submission
 //           best_total_trades INTEGER NOT NULL, best_efficiency INTEGER NOT NULL,
 //           last_time INTEGER NOT NULL,               -- latest accepted submission
-//           submissions INTEGER NOT NULL)             -- accepted submissions
+//           submissions INTEGER NOT NULL,             -- accepted submissions
+//           best_day INTEGER NOT NULL,                -- the game day of the best game
+//           best_net_worth TEXT NOT NULL,             -- its net worth over game time
+//                                                     -- (FormatNetWorthCurve)
+//           unverified_best INTEGER)                  -- see version 2 below
+//     best_score is -1 for a player with no verified game: such a player
+//     owns their nickname but is in no bucket, no page and no position.
 //     UNIQUE INDEX players_name ON players(nickname_fold, nickname)
 //       (one index serves the exact look-up, fold = ? AND nickname = ?, the
 //       uniqueness of nicknames and the prefix search)
@@ -39,6 +45,7 @@
 //           items_sold, trades_with_profit, trades_with_loss, incidents,
 //           incidents_solved, load_count, efficiency, cash, bank_balance, debt,
 //           day, beat INTEGER NOT NULL,
+//           verified INTEGER NOT NULL,                -- 1: the server replayed its record
 //           PRIMARY KEY(player_id, seq))              -- clustered: WITHOUT ROWID
 //   score_buckets(level INTEGER, bucket INTEGER, players INTEGER NOT NULL,
 //           PRIMARY KEY(level, bucket))
@@ -59,6 +66,12 @@
 //     One row per minute (time / 60000) and address that saw a submission
 //     attempt; each attempt deletes up to 64 rows older than the previous
 //     minute (so a busy minute is cleared over the following ones).
+//
+// Schema version 2 took the figures of a submission as sent. Opening it
+// migrates it to version 3 in one transaction: every player keeps their
+// nickname, key and submissions (verified 0), their best score moves to
+// unverified_best and best_score becomes -1, and the buckets are emptied:
+// the ranking lists only games the server replayed.
 //
 // Schema version 1 (the first release) had players(id, nickname UNIQUE,
 // key_hash, best_score, best_time, last_time), submissions with a rowid and
@@ -85,7 +98,7 @@ namespace tarnwick::server {
 
 // The schema version this server writes. A database with a higher version is
 // refused; a lower one is migrated.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Every storage failure: the message is clear English for an operator
 // (it names the database's own error where there is one).
@@ -159,8 +172,15 @@ struct ChallengeBoardRow {
   bool operator==(const ChallengeBoardRow&) const = default;
 };
 
+// What the server keeps of a submission's replayed game beyond its figures.
+struct VerifiedGame {
+  std::string netWorth;  // FormatNetWorthCurve of the replay's net worth
+};
+
 struct PlayerPage {
   RankingRow row;
+  long long bestDay = 0;       // the game day of the best verified game
+  std::string bestNetWorth;    // its net worth over game time (FormatNetWorthCurve)
   std::vector<HistoryEntry> history;  // newest first
   long long players = 0;              // players in the ranking, at the same moment
   std::vector<ChallengeBoardRow> challenges;  // daily challenges, newest first (filled by the caller)
@@ -209,16 +229,19 @@ class Store {
   //     attempts in the minute (rateLimit > 0) → RateLimited;
   //  2. the nickname unknown → it is created for `keyHash`; known with
   //     another key hash → NicknameTaken;
-  //  3. the submission is kept with time nowMs (all its fields but the key);
+  //  3. the submission is kept with time nowMs (all its fields but the key
+  //     and the record), as verified;
   //  4. a score strictly above the player's best (or the first submission)
   //     becomes the best: best_score, best_time = nowMs and the best's rank,
-  //     totalTrades and efficiency; the score buckets follow;
+  //     totalTrades, efficiency, day and `game`; the score buckets follow;
   //  5. last_time = nowMs, submissions + 1;
   //  6. returns the player's position by their best score and the number of
   //     players.
-  // The submission must have passed protocol::ParseSubmission.
+  // The submission must have passed protocol::ParseSubmission and its
+  // record the replay (the service does both before it calls this).
   virtual SubmitResult Submit(const protocol::Submission& s, const std::string& keyHash,
-                              const std::string& address, long long nowMs, long long rateLimit) = 0;
+                              const std::string& address, long long nowMs, long long rateLimit,
+                              const VerifiedGame& game = {}) = 0;
 
   // Players in the ranking.
   virtual long long PlayerCount() = 0;
@@ -235,7 +258,7 @@ class Store {
 
   // The player `nickname` (exact, bytewise) with up to `historyLimit` of
   // their submissions, newest first, and the number of players; nothing
-  // when unknown.
+  // when unknown or without a verified game.
   virtual std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) = 0;
 
   // ---- The daily challenge (dailychallenge.h). Its tables are created when a

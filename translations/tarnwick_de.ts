@@ -1389,6 +1389,10 @@ Die Antwort des Ranglisten-Servers war nicht lesbar, deine Platzierung ist daher
         <source>The ranking server&apos;s answer is not a daily challenge.</source>
         <translation>Die Antwort des Ranglisten-Servers ist keine Tagesaufgabe.</translation>
     </message>
+    <message>
+        <source>This game began before games were recorded, so the online ranking cannot check it and it cannot be submitted. Start a new game to enter the ranking.</source>
+        <translation>Dieses Spiel hat begonnen, bevor Spiele aufgezeichnet wurden. Die Online-Rangliste kann es deshalb nicht prüfen, und es kann nicht eingereicht werden. Beginne ein neues Spiel, um in die Rangliste zu kommen.</translation>
+    </message>
 </context>
 <context>
     <name>TradeJournalWindow</name>

@@ -10,8 +10,8 @@ GameWorld g_world;
 // The game's journal; the program attaches it to g_world at start.
 Journal g_journal;
 
-int ini_SIDP = 0;
-int ini_Warning = 0;
+thread_local int ini_SIDP = 0;
+thread_local int ini_Warning = 0;
 int ini_AutoSaveProfile = 0;
 int ini_Volume = 0;
 int ini_UpdateCheck = 0;

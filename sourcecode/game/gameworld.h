@@ -172,8 +172,11 @@ bool SameItemName(const char* a, const char* b);
 extern GameWorld g_world;
 
 // Settings (the file "Tarnwick.ini"); every one is 0 until LoadSettings.
-extern int ini_SIDP;
-extern int ini_Warning;
+// The two that the rules read are the thread's own: the game has one thread
+// of rules, and a replay (replay.h) sets them on its thread only, so that
+// the ranking server's workers replay side by side.
+extern thread_local int ini_SIDP;
+extern thread_local int ini_Warning;
 extern int ini_AutoSaveProfile;
 extern int ini_Volume;
 extern int ini_UpdateCheck;

@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <cmath>
-#include <mutex>
 
 #include "fileio.h"
 #include "incident.h"
@@ -21,9 +20,6 @@
 using tarnwick::Format;
 
 namespace {
-
-// The rules read ini_SIDP and ini_Warning: one replay at a time sets them.
-std::mutex g_replayMutex;
 
 // The interest all ticks of a replay may move, in dollars: the tick moves it
 // a dollar at a time (some 5 ns each). A 24-day game moves a few thousand dollars.
@@ -170,6 +166,7 @@ class Replay {
   void TopStep();
   void ChallengeMoment(std::int64_t playMs);
   void FinishStep(bool outcome, const ScriptedAnswers& answers);
+  int GameSeconds();
 
   RecordReader reader_;
   const WorldFiles& files_;
@@ -190,6 +187,7 @@ class Replay {
   long long cpuLimit_ = 0;
   double interestMoved_ = 0;  // dollars of interest the ticks moved
   double interestChecked_ = 0;  // ... when the time limit was last looked at
+  NetWorthCurve curve_;
 };
 
 void ReplayHost::ShowNewGameDialog() { r_.Lost(); }
@@ -250,6 +248,11 @@ void Replay::ApplyTick(std::int32_t delta) {
     if (failed_) return;
   }
   rule::EconomyTick(w, clockMs, rng_, economy_, view_);
+  curve_.Sample(GameSeconds(), NetWorth(w));
+}
+
+int Replay::GameSeconds() {
+  return tarnwick::WrapAdd(cursor_ * 1000, W().gameTimeBase) / 1000;
 }
 
 // The next event that is not a tick, a travel or a settings change (those
@@ -325,6 +328,7 @@ void Replay::Begin() {
   watch_.healthWarningArmed = ev_.armed;
   watch_.origin = w.originSerial;
   cursor_ = 0;
+  curve_.Sample(GameSeconds(), NetWorth(w));
 }
 
 void Replay::ChallengeMoment(std::int64_t playMs) {
@@ -586,6 +590,8 @@ void Replay::Run() {
     return;
   }
   out_.gameTime = saveGameTime_;
+  curve_.Finish(saveGameTime_ / 1000, NetWorth(W()));
+  out_.netWorth = curve_.Points();
   out_.ok = true;
   if (out_.isChallenge && !out_.challengeWorld && IsLost(W())) {
     out_.challengeWorld = std::make_shared<const GameWorld>(W());
@@ -608,7 +614,6 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }  // namespace
 
 ReplayResult ReplayGame(std::string_view record, const WorldFiles& files, const ReplayLimits& limits) {
-  std::lock_guard<std::mutex> one(g_replayMutex);
   const SettingsKept kept;
   const tarnwick::logfile::ScopedMute quiet;
   ReplayResult out;
@@ -634,6 +639,14 @@ std::string CompareWithPlayerFile(const ReplayResult& replay, std::string_view p
                     static_cast<int>(b.size() > 80 ? 80 : b.size()), b.data());
   }
   return Format("the end of the record (step %u): the player file differs in its line breaks", replay.steps);
+}
+
+bool WorldFilesChecksum(const WorldFiles& files, int& checksum, std::string& error) {
+  auto w = std::make_unique<GameWorld>();
+  if (!BuildWorld(files, *w, error)) return false;
+  SetStartValues(*w, 0);
+  checksum = ProfileChecksum(*w);
+  return true;
 }
 
 bool ReadWorldFiles(const std::string& folder, WorldFiles& files, std::string& error) {

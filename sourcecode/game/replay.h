@@ -9,9 +9,9 @@
 // by the interest its ticks may move (the tick's cost grows with it: a game
 // whose money compounds past $20 million of interest is refused) and
 // by a limit on its CPU time. It never trusts the record: every number
-// is checked before the rules see it. Replays run one at a time in a process
-// (the rules read two settings from global variables, which a replay sets
-// for its duration and then restores).
+// is checked before the rules see it. Replays may run on several threads at
+// once: the two settings the rules read are the thread's own (gameworld.h),
+// and a replay sets them for its duration and then restores them.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 
 #include "challenge.h"
 #include "gameworld.h"
+#include "networth.h"
 
 // A world folder's files (the shipped data folder), in memory.
 struct WorldFiles {
@@ -32,6 +33,10 @@ struct WorldFiles {
   };
   std::vector<Place> places;
 };
+// The checksum of a new game built from `files` (what a record's new game
+// states, and what the build setting TARNWICK_DATA_CHECKSUM holds for the
+// shipped data folder); false with `error` when the files do not make a world.
+bool WorldFilesChecksum(const WorldFiles& files, int& checksum, std::string& error);
 // Reads the world folder `folder` (locations.txt and, for each location
 // listed, its marketplace.txt and details.txt) through the file layer.
 bool ReadWorldFiles(const std::string& folder, WorldFiles& files, std::string& error);
@@ -53,6 +58,9 @@ struct ReplayResult {
   std::unique_ptr<GameWorld> world;
   int gameTime = 0;  // the game time of the last save
   std::uint32_t steps = 0;  // events replayed
+  // The net worth over the game time of the replay (when ok), ending at the
+  // last save.
+  std::vector<NetWorthPoint> netWorth;
 
   // A daily challenge (the record's Challenge event; its generator is the
   // Begin's): whether the record is one, and the world the challenge ended

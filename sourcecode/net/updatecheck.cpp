@@ -100,8 +100,11 @@ std::string SubmitResultText(const PostResult& result, const protocol::SubmitAns
   }
   if (result.outcome == PostOutcome::Accepted) {
     if (answer.valid) {
-      return Format(TrFormat("Formats", "Your statistics were submitted. You are number %lld of %lld on the online ranking."),
-                    static_cast<long long>(answer.position), static_cast<long long>(answer.players));
+      std::string text =
+          Format(TrFormat("Formats", "Your statistics were submitted. You are number %lld of %lld on the online ranking."),
+                 static_cast<long long>(answer.position), static_cast<long long>(answer.players));
+      if (!answer.challenge.empty()) text += "\n\n" + answer.challenge;
+      return text;
     }
     return Tr("Rules", "Your statistics were submitted.\nThe ranking server's answer could not be read, so your position is "
                        "not known.");
@@ -111,6 +114,23 @@ std::string SubmitResultText(const PostResult& result, const protocol::SubmitAns
 
 bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& prompter, const Limits& limits,
                       const std::string& keyPath) {
+  // The ranking believes only games it can replay: a game without a record
+  // (begun before games were recorded) is not sent.
+  const int gameTime = world.GameTime();
+  protocol::Submission submission;
+  std::string missing;
+  static const GameRecord kNone;
+  if (!protocol::SubmissionOfGame(world, world.record ? *world.record : kNone, "", gameTime, submission, missing)) {
+    g_log.Write("\n[STATISTICS] Submission not sent: the game has no record (%s).", missing.c_str());
+    prompter.Inform(std::string(Tr("Rules", "This game began before games were recorded, so the online ranking "
+                                            "cannot check it and it cannot be submitted. Start a new game to enter "
+                                            "the ranking.")) +
+                        (missing.empty() || missing == "the game began before games were recorded"
+                             ? std::string()
+                             : "\n\n(" + missing + ")"),
+                    PromptIcon::Information);
+    return false;
+  }
   const RankingKey key = LoadOrCreateRankingKey(keyPath);
   if (key.key.empty()) {
     g_log.Write("\n[STATISTICS] Submission not sent: no usable ranking key in \"%s\".", keyPath.c_str());
@@ -120,9 +140,7 @@ bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& 
   }
   if (key.status == KeyStatus::Created) g_log.Write("\n[STATISTICS] A new ranking key was made.");
 
-  const int gameTime = world.GameTime();
-  const protocol::Submission submission =
-      protocol::SubmissionFromWorld(world, key.key, DayOfGameTime(gameTime), BeatOfGameTime(gameTime));
+  submission.key = key.key;
   const PostResult result = PostJson(url, protocol::SubmissionJson(submission), limits);
   protocol::SubmitAnswer answer;
   if (result.outcome == PostOutcome::Accepted || result.outcome == PostOutcome::HttpStatus) {
@@ -131,6 +149,7 @@ bool SubmitStatistics(const GameWorld& world, const std::string& url, Prompter& 
   const bool accepted = result.outcome == PostOutcome::Accepted && !(answer.valid && !answer.accepted);
   if (accepted && answer.valid) {
     g_log.Write("\n[STATISTICS] Submission accepted: number %lld of %lld.", answer.position, answer.players);
+    if (!answer.challenge.empty()) g_log.Write("\n[CHALLENGE] %s", answer.challenge.c_str());
   } else if (accepted) {
     g_log.Write("\n[STATISTICS] Submission accepted (HTTP status %ld); the answer could not be read.",
                 result.httpStatus);

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zstd.h>
 
+#include "economy.h"
+#include "record.h"
 #include "standing.h"
 #include "textutil.h"
 
@@ -23,8 +26,9 @@ constexpr long long kMaxNumber = std::numeric_limits<std::int32_t>::max();
 constexpr long long kBeatsPerDay = 3600;
 constexpr std::size_t kMaxVersionLength = 32;
 constexpr std::size_t kMaxReasonBytes = 300;
+constexpr const char* kTooLarge = "The submission is larger than the server takes.";
 
-enum class Kind { String, Number };
+enum class Kind { String, Number, Record };
 
 // The document's fields in their order: the one list that writing and
 // reading follow. A number goes to `number` ("protocol", an int, is read
@@ -42,6 +46,10 @@ constexpr Field Number(const char* name, long long Submission::*member, long lon
 }
 constexpr Field Text(const char* name, std::string Submission::*member) {
   return {.name = name, .kind = Kind::String, .text = member};
+}
+// The record: a text in the document (EncodeRecord), its bytes in `text`.
+constexpr Field Record(const char* name, std::string Submission::*member) {
+  return {.name = name, .kind = Kind::Record, .text = member};
 }
 
 constexpr Field kFields[] = {
@@ -65,6 +73,7 @@ constexpr Field kFields[] = {
     Number("debt", &Submission::debt),
     Number("day", &Submission::day),
     Number("beat", &Submission::beat),
+    Record("record", &Submission::record),
 };
 
 std::string Dump(const OrderedJson& j) {
@@ -215,7 +224,9 @@ void FillComputedFigures(Submission& s) {
 std::string SubmissionJson(const Submission& s) {
   OrderedJson j;
   for (const Field& f : kFields) {
-    if (f.text)
+    if (f.kind == Kind::Record)
+      j[f.name] = EncodeRecord(s.*f.text);
+    else if (f.text)
       j[f.name] = s.*f.text;
     else if (f.number)
       j[f.name] = s.*f.number;
@@ -250,13 +261,38 @@ Submission SubmissionFromWorld(const GameWorld& world, const std::string& key, i
   return s;
 }
 
+bool SubmissionOfGame(const GameWorld& world, const GameRecord& record, const std::string& key, int gameTime,
+                      Submission& out, std::string& missing) {
+  if (!record.HasRecord()) {
+    missing = record.Missing().empty() ? "the game has no record" : record.Missing();
+    return false;
+  }
+  GameRecord copy = record;
+  std::string bytes = copy.Close(world, gameTime);
+  if (bytes.empty()) {
+    missing = copy.Missing();
+    return false;
+  }
+  out = SubmissionFromWorld(world, key, DayOfGameTime(gameTime), BeatOfGameTime(gameTime));
+  out.record = std::move(bytes);
+  return true;
+}
+
 ParsedSubmission ParseSubmission(std::string_view body) {
-  if (body.size() > kMaxSubmissionBytes) return Refuse(413, "The submission is larger than 4096 bytes.");
+  if (body.size() > kMaxSubmissionBytes) return Refuse(413, kTooLarge);
   std::string duplicate;
   bool hasDuplicate = false;
   const Json doc = ParseStrict(body, duplicate, hasDuplicate);
   if (doc.is_discarded()) return Refuse(400, "The submission is not valid JSON.");
   if (!doc.is_object()) return Refuse(400, "The submission must be a JSON object.");
+  // An older game first: whatever else its document holds, it needs an update.
+  {
+    const auto protocol = doc.find("protocol");
+    if (protocol == doc.end()) return Refuse(422, kTooOld);
+    long long version = 0;
+    if (ReadNumber(*protocol, kMaxNumber, version) == 0 && version < kProtocolVersion)
+      return Refuse(422, kTooOld);
+  }
   if (hasDuplicate) return Refuse(400, Capitalised(Quoted(duplicate)) + " appears more than once.");
   for (const auto& item : doc.items()) {
     bool known = false;
@@ -268,7 +304,7 @@ ParsedSubmission ParseSubmission(std::string_view body) {
   for (const Field& f : kFields) {
     const auto it = doc.find(f.name);
     if (it == doc.end()) return Refuse(400, Capitalised(Quoted(f.name)) + " is missing.");
-    if (f.kind == Kind::String && !it->is_string())
+    if (f.kind != Kind::Number && !it->is_string())
       return Refuse(400, Capitalised(Quoted(f.name)) + " must be a text.");
     if (f.kind == Kind::Number && !it->is_number())
       return Refuse(400, Capitalised(Quoted(f.name)) + " must be a whole number.");
@@ -297,9 +333,9 @@ ParsedSubmission ParseSubmission(std::string_view body) {
   if (rangeStatus != 0 && rangeField != "protocol")
     return Refuse(422, Capitalised(Quoted(rangeField)) + " is out of range.");
   if (rangeStatus != 0 || s.protocol != kProtocolVersion)
-    return Refuse(422, "This server speaks submission protocol version 2: please update the game.");
+    return Refuse(422, "This server speaks submission protocol version 3.");
   for (const Field& f : kFields)
-    if (f.text) s.*f.text = doc.at(f.name).get<std::string>();
+    if (f.kind == Kind::String) s.*f.text = doc.at(f.name).get<std::string>();
 
   if (!IsVersionText(s.version)) return Refuse(422, "The game version is not a version number.");
   if (!IsValidKey(s.key)) return Refuse(422, "The key must be 32 lowercase hexadecimal digits.");
@@ -317,14 +353,185 @@ ParsedSubmission ParseSubmission(std::string_view body) {
     return Refuse(422, "The rank does not agree with the score.");
   if (computed.efficiency != s.efficiency)
     return Refuse(422, "The efficiency does not agree with the figures sent.");
+  // The record last: the dearest part of reading.
+  for (const Field& f : kFields) {
+    if (f.kind != Kind::Record) continue;
+    const std::string& text = doc.at(f.name).get_ref<const std::string&>();
+    std::string error;
+    if (!DecodeRecord(text, kMaxRecordBytes, s.*f.text, error)) {
+      s.*f.text = std::string();
+      return Refuse(error.rfind("The game record is not base64", 0) == 0 ? 400 : 422, error);
+    }
+  }
   return out;
 }
 
-std::string AcceptedAnswerJson(long long position, long long players) {
+std::string FirstDifference(const Submission& sent, const GameWorld& replayed, int gameTime) {
+  const Submission mine =
+      SubmissionFromWorld(replayed, sent.key, DayOfGameTime(gameTime), BeatOfGameTime(gameTime));
+  if (mine.nickname != sent.nickname) return "nickname";
+  for (const Field& f : kFields) {
+    if (f.number && mine.*f.number != sent.*f.number) return f.name;
+    if (f.kind == Kind::String && mine.*f.text != sent.*f.text && f.text != &Submission::version)
+      return f.name;
+  }
+  return {};
+}
+
+Verification VerifySubmission(const Submission& sent, const WorldFiles& world, const ReplayLimits& limits) {
+  Verification v;
+  v.replay = ReplayGame(sent.record, world, limits);
+  if (!v.replay.ok) {
+    v.reason = std::string(kNotReproduced) + " The replay stopped at " + v.replay.reason + ".";
+    return v;
+  }
+  const std::string differs = FirstDifference(sent, *v.replay.world, v.replay.gameTime);
+  if (!differs.empty()) {
+    v.reason = std::string(kNotReproduced) + " The replayed game gives another \"" + differs + "\".";
+    return v;
+  }
+  v.ok = true;
+  return v;
+}
+
+namespace {
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
+std::string Base64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t v = (std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16) |
+                            (std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8) |
+                            static_cast<unsigned char>(bytes[i + 2]);
+    out += kBase64[v >> 18];
+    out += kBase64[(v >> 12) & 63];
+    out += kBase64[(v >> 6) & 63];
+    out += kBase64[v & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t v = std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
+    if (rest == 2) v |= std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
+    out += kBase64[v >> 18];
+    out += kBase64[(v >> 12) & 63];
+    out += rest == 2 ? kBase64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+bool FromBase64(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.size() % 4 != 0) return false;
+  bytes.reserve(text.size() / 4 * 3);
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int pad = 0;
+    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int d = k >= 4 - pad ? 0 : value(text[i + static_cast<std::size_t>(k)]);
+      if (d < 0) return false;
+      v = (v << 6) | static_cast<std::uint32_t>(d);
+    }
+    // The bits a padded group leaves over must be zero (one spelling per byte string).
+    if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) return false;
+    bytes += static_cast<char>(v >> 16);
+    if (pad < 2) bytes += static_cast<char>((v >> 8) & 0xFF);
+    if (pad < 1) bytes += static_cast<char>(v & 0xFF);
+  }
+  return true;
+}
+
+std::string EncodeRecord(std::string_view record) {
+  std::string frame(ZSTD_compressBound(record.size()), '\0');
+  // Level 9: within a few per cent of the tightest on records, and a record
+  // at its cap still compresses in well under a second on the player's side.
+  const std::size_t n = ZSTD_compress(frame.data(), frame.size(), record.data(), record.size(), 9);
+  if (ZSTD_isError(n)) return {};
+  frame.resize(n);
+  return Base64(frame);
+}
+
+bool DecodeRecord(std::string_view text, std::size_t maxBytes, std::string& record, std::string& error) {
+  record.clear();
+  std::string frame;
+  if (!FromBase64(text, frame)) {
+    error = "The game record is not base64.";
+    return false;
+  }
+  // One whole frame that states its size, within the cap, and nothing after it.
+  const unsigned long long claimed = ZSTD_getFrameContentSize(frame.data(), frame.size());
+  if (claimed == ZSTD_CONTENTSIZE_ERROR || ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size()) {
+    error = "The game record is not one zstd frame.";
+    return false;
+  }
+  if (claimed == ZSTD_CONTENTSIZE_UNKNOWN) {
+    error = "The game record does not state its size.";
+    return false;
+  }
+  if (claimed > maxBytes) {
+    error = "The game record is larger than a game record may be.";
+    return false;
+  }
+  struct Context {
+    ZSTD_DCtx* dctx = ZSTD_createDCtx();
+    ~Context() { ZSTD_freeDCtx(dctx); }
+  } context;
+  if (!context.dctx) {
+    error = "The game record cannot be decompressed now.";
+    return false;
+  }
+  // The window the decoder may allocate: no more than the cap needs.
+  ZSTD_DCtx_setParameter(context.dctx, ZSTD_d_windowLogMax, 23);
+  // The output grows as bytes actually come out, never on the claim alone.
+  ZSTD_inBuffer in{frame.data(), frame.size(), 0};
+  constexpr std::size_t kStep = 64 * 1024;
+  for (;;) {
+    const std::size_t before = record.size();
+    if (before >= maxBytes + 1) break;
+    record.resize(std::min(before + kStep, maxBytes + 1));
+    ZSTD_outBuffer out{record.data() + before, record.size() - before, 0};
+    const std::size_t rc = ZSTD_decompressStream(context.dctx, &out, &in);
+    record.resize(before + out.pos);
+    if (ZSTD_isError(rc)) {
+      record.clear();
+      error = "The game record cannot be decompressed.";
+      return false;
+    }
+    if (rc == 0) break;  // the frame is complete
+    if (in.pos == in.size && out.pos < out.size) {
+      record.clear();
+      error = "The game record is cut short.";
+      return false;
+    }
+  }
+  if (record.size() > maxBytes || record.size() != claimed) {
+    error = record.size() > maxBytes ? "The game record is larger than a game record may be."
+                                     : "The game record is not the size it claims.";
+    record.clear();
+    return false;
+  }
+  return true;
+}
+
+std::string AcceptedAnswerJson(long long position, long long players, const std::string& challenge) {
   OrderedJson j;
   j["accepted"] = true;
   j["position"] = position;
   j["players"] = players;
+  if (!challenge.empty()) j["challenge"] = challenge;
   return Dump(j);
 }
 
@@ -358,6 +565,9 @@ SubmitAnswer ParseSubmitAnswer(std::string_view body) {
     a.accepted = true;
     a.position = p;
     a.players = m;
+    const auto challenge = doc.find("challenge");
+    if (challenge != doc.end() && challenge->is_string())
+      a.challenge = CleanReason(challenge->get<std::string>(), kMaxReasonBytes);
     return a;
   }
   const auto reason = doc.find("reason");

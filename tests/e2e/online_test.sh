@@ -7,7 +7,8 @@
 #     "[UPDATECHECK] Game is up to date!", submits its statistics with
 #     Statistics > Submit statistics and shows the position the server gave;
 #     the player is then on the server's ranking (GET /api/ranking and the
-#     ranking page) and the key the game made is in ranking.key (0600, 32
+#     ranking page), verified by replay (the server replayed the game's
+#     record; the player's page says so) and the key the game made is in ranking.key (0600, 32
 #     lowercase hex digits, in no log).
 #  2. The server is restarted announcing a newer version: the game shows the
 #     update box with the server's download page.
@@ -122,6 +123,8 @@ at "checking the update check's log line"
 wait_log "[UPDATECHECK] Game is up to date!" 20
 [ -z "$(windows_named Tarnwick)" ] || fail "a message box is open after an update check that found this version"
 
+# A few seconds of play, so that the game's net worth has a curve to draw.
+sleep 2.5
 menu_pick s s "Statistics > Submit statistics"
 answer_box "the submission's result" Return "$main $last_popup" submitted
 at "checking the submission"
@@ -136,6 +139,10 @@ perl -MJSON::PP -e '
 ' "$ranking" "$NICK" || fail "the ranking is not just $NICK at position 1: $ranking"
 page=$(fetch "/ranking") || fail "GET /ranking failed"
 grep -q ">$NICK<" <<<"$page" || fail "the ranking page does not show $NICK"
+# The server replayed the game's record: the player's page says so and draws its net worth.
+player=$(fetch "/ranking/player/$NICK") || fail "GET /ranking/player/$NICK failed"
+grep -q ">verified by replay<" <<<"$player" || fail "the player's page does not mark the game verified by replay"
+grep -q '<svg class="curve"' <<<"$player" || fail "the player's page draws no net worth curve"
 key_file="$work/game/ranking.key"
 [ -f "$key_file" ] && [ ! -L "$key_file" ] || fail "no ranking.key beside Tarnwick.ini"
 [ "$(stat -c %a "$key_file")" = 600 ] || fail "ranking.key has mode $(stat -c %a "$key_file"), not 600"

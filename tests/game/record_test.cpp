@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "fileio.h"
 #include "playerbot.h"
@@ -88,6 +89,39 @@ TEST_F(GameRecordTest, BotGamesReplayToTheirSavedWorldByteForByte) {
   EXPECT_GT(loads, 10);
   EXPECT_GT(answers, 10);
   EXPECT_GT(fees, 10);  // runs of the watch with an incident or the fee
+}
+
+// The ranking server replays on several workers at once: games whose
+// settings differ (the bots change them as they play) replay to their own
+// worlds side by side, and the calling thread's settings are left as they were.
+TEST_F(GameRecordTest, ReplaysOnSeveralThreadsAtOnceKeepToTheirOwnSettings) {
+  std::vector<std::string> records, players;
+  for (std::uint32_t seed = 21; seed <= 24; ++seed) {
+    playerbot::Bot bot(seed, {});
+    const Services s = bot.ServicesOf();
+    ScopedServices installed(s.clock, s.random, s.prompter);
+    const std::string nickname = "Par" + std::to_string(seed);
+    bot.StartGame(nickname);
+    bot.Play(200);
+    ASSERT_TRUE(bot.Save().ok);
+    records.push_back(Profile(nickname, kRecordFile));
+    players.push_back(Profile(nickname, "player.txt"));
+  }
+  ini_SIDP = 1;
+  ini_Warning = 0;
+  std::vector<int> wrong(records.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 15; ++round) {
+        const ReplayResult r = ReplayGame(records[i], files);
+        wrong[i] += !r.ok || r.PlayerFile() != players[i];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(wrong[i], 0) << "game " << i;
+  EXPECT_EQ(ini_SIDP, 1);
+  EXPECT_EQ(ini_Warning, 0);
 }
 
 TEST_F(GameRecordTest, ALostGameReplaysToTheWorldItWasLostIn) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <thread>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "protocol.h"
 #include "rankingkey.h"
 #include "updatecheck.h"
+#include "worldfiles.h"
 
 namespace {
 
@@ -355,7 +357,30 @@ GameWorld SampleWorld(const char* nickname) {
   // Day 2, beat 1234 at clock 0 (the test clock stands still).
   world.startClock = 0;
   world.gameTimeBase = 2 * 3600 * 1000 + 1234 * 1000 + 500;
+  // A game with a record (begun with a generator whose state it can read).
+  static std::deque<GameRecord> records;
+  GameRandom random;
+  const Services s = CurrentServices();
+  ScopedServices withGenerator(s.clock, &random, s.prompter);
+  records.emplace_back().Begin(world);
+  world.record = &records.back();
   return world;
+}
+
+TEST_F(NetTest, AGameWithoutARecordIsExplainedAndNotSent) {
+  GameWorld world = SampleWorld("Old Hand");
+  GameRecord none;
+  none.Stop("the game began before games were recorded");
+  for (GameRecord* record : {static_cast<GameRecord*>(nullptr), &none}) {
+    world.record = record;
+    prompter.boxes.clear();
+    EXPECT_FALSE(SubmitStatistics(world, server.Url("/ranking/submit"), prompter, kRoomy));
+    EXPECT_TRUE(server.Requests().empty());
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_NE(prompter.boxes[0].text.find("began before games were recorded"), std::string::npos);
+    EXPECT_NE(prompter.boxes[0].text.find("Start a new game"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(kRankingKeyFile)) << "no key is made for a game that is not sent";
 }
 
 using tarnwick::protocol::AcceptedAnswerJson;
@@ -364,6 +389,7 @@ using tarnwick::protocol::RefusedAnswerJson;
 
 TEST_F(NetTest, SubmissionSendsTheDocumentWithTheKeyAndShowsThePosition) {
   const GameWorld world = SampleWorld("Jo O'Hara & Sons");
+  const std::size_t liveSize = world.record->Size();
   server.Route("/ranking/submit", LocalHttpServer::Body(AcceptedAnswerJson(12, 340)));
   testing_support::CapturedLog log;
 
@@ -380,8 +406,16 @@ TEST_F(NetTest, SubmissionSendsTheDocumentWithTheKeyAndShowsThePosition) {
   const auto parsed = ParseSubmission(requests[0].body);
   ASSERT_EQ(parsed.status, 0) << parsed.reason << "\n" << requests[0].body;
   const auto& s = parsed.submission;
-  EXPECT_EQ(s.protocol, 2);
+  EXPECT_EQ(s.protocol, 3);
   EXPECT_EQ(s.version, "1.0.03");
+  // The record as it stands, closed with a save on a copy: the game's own goes on.
+  std::vector<RecordEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseRecord(s.record, events, error)) << error;
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events.back().kind, EventKind::Save);
+  EXPECT_EQ(events.back().checksum, ProfileChecksum(world));
+  EXPECT_EQ(world.record->Size(), liveSize) << "the live record was closed";
   EXPECT_EQ(s.nickname, "Jo O'Hara & Sons");
   // Score: 9000 + 2500 - 800 + 30 + 40 + 20 - 20 - 40 - 15 = 10715, rank 2.
   EXPECT_EQ(s.score, 10715);

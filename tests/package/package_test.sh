@@ -97,6 +97,11 @@ for shipped in data tk-audio manual; do
     fail "/usr/share/games/tarnwick/$shipped differs from $shipped/: $(head -5 "$work/diff")"
 done
 [ -x "$root/usr/games/tarnwick" ] || fail "the launcher is not executable"
+# The installed ranking server replays records with the installed world files.
+if [ -x "$root/usr/games/tarnwick-server" ]; then
+  "$root/usr/games/tarnwick-server" --help | tr -s ' \n' ' ' | grep -qF "$root/usr/games/../share/games/tarnwick/data" ||
+    fail "the installed tarnwick-server does not take the installed data folder as its world"
+fi
 file "$root/usr/lib/games/tarnwick/tarnwick" | grep -q 'ELF.*executable.*, stripped' ||
   fail "the game is not a stripped executable: $(file -b "$root/usr/lib/games/tarnwick/tarnwick")"
 # The network module: libcurl comes with it, so the game itself must not

@@ -156,11 +156,7 @@ TEST_F(Attack, SigtermWithSeventySlowClientsExitsInTime) {
   }
   // A request in flight is still answered.
   RawConnection late(server_->port());
-  const std::string body = protocol::SubmissionJson([] {
-    auto s = MakeSubmission("Late", 3000);
-    s.key = std::string(32, 'a');
-    return s;
-  }());
+  const std::string body = protocol::SubmissionJson(PlayedSubmission("Late", std::string(32, 'a')));
   late.Send("POST /ranking/submit HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
             std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
   std::this_thread::sleep_for(200ms);
@@ -191,7 +187,7 @@ TEST_F(Attack, SigtermWithSeventySlowClientsExitsInTime) {
 TEST_F(Attack, RefusedRequestsAreLoggedWithTheRealAddress) {
   RawConnection big(server_->port());
   big.Send("POST /ranking/submit HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: 10.1.1.1\r\n"
-           "X-Forwarded-For: 198.51.100.7\r\nContent-Length: 100000\r\n\r\n");
+           "X-Forwarded-For: 198.51.100.7\r\nContent-Length: 1000000\r\n\r\n");
   big.ReadToClose(3s);
   EXPECT_EQ(big.received().rfind("HTTP/1.1 413", 0), 0u);
   RawConnection bare(server_->port());

@@ -45,7 +45,7 @@ TEST(Http, ForwardedForTakesTheRightOfAllLines) {
   for (int i = 0; i < 6; ++i) {
     httplib::Headers headers = {{"X-Forwarded-For", "203.0.113." + std::to_string(i)},
                                 {"X-Forwarded-For", "198.51.100.9, 10.0.0.2"}};
-    auto s = MakeSubmission("Xff" + std::to_string(i), 1000);
+    auto s = PlayedSubmission("Xff" + std::to_string(i));
     const auto r = svc.Client().Post("/ranking/submit", headers, Doc(s), "application/json");
     ASSERT_TRUE(r);
     (r->status == 200 ? accepted : limited) += 1;
@@ -107,9 +107,9 @@ TEST(Http, AFullWorkQueueAnswers503AtOnce) {
   ASSERT_EQ(sqlite3_open(svc.databasePath().c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   auto send = [&](const char* nick) {
-    return std::async(std::launch::async, [&svc, nick] {
-      auto s = MakeSubmission(nick, 100);
-      return svc.Client().Post("/ranking/submit", Doc(s), "application/json");
+    const std::string doc = Doc(PlayedSubmission(nick));
+    return std::async(std::launch::async, [&svc, doc] {
+      return svc.Client().Post("/ranking/submit", doc, "application/json");
     });
   };
   auto a = send("Qa");
@@ -137,13 +137,13 @@ TEST(Http, EarlyRefusalIsReadByAClientStillSending) {
     const auto r = svc.Client().Post("/ranking/submit", std::string(1 << 20, ' '), "application/json");
     ASSERT_TRUE(r) << httplib::to_string(r.error());
     EXPECT_EQ(r->status, 413);
-    EXPECT_NE(r->body.find("4096 bytes"), std::string::npos);
+    EXPECT_NE(r->body.find("larger than the server takes"), std::string::npos);
   }
 }
 
 TEST(Http, ExpectContinueIsHonoured) {
   LocalService svc;
-  auto s = MakeSubmission("Cont", 100);
+  auto s = PlayedSubmission("Cont");
   const std::string body = Doc(s);
   RawConnection c(svc.port());
   c.Send("POST /ranking/submit HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Type: application/json\r\n"
@@ -184,7 +184,7 @@ namespace {
 TEST(Http, RankingPagesAreCachedBrieflyWithAnETag) {
   LocalService svc;
   auto c = svc.Client();
-  ASSERT_EQ(c.Post("/ranking/submit", Doc(MakeSubmission("First", 100)), "application/json")->status, 200);
+  ASSERT_EQ(c.Post("/ranking/submit", Doc(PlayedSubmission("First")), "application/json")->status, 200);
   const auto a = c.Get("/ranking");
   const std::string etag = a->get_header_value("ETag");
   EXPECT_FALSE(etag.empty());
@@ -192,7 +192,7 @@ TEST(Http, RankingPagesAreCachedBrieflyWithAnETag) {
   const auto same = c.Get("/ranking", {{"If-None-Match", etag}});
   EXPECT_EQ(same->status, 304);
   EXPECT_TRUE(same->body.empty());
-  auto s = MakeSubmission("Second", 200);
+  auto s = PlayedSubmission("Second");
   s.key = std::string(32, 'e');
   ASSERT_EQ(c.Post("/ranking/submit", Doc(s), "application/json")->status, 200);
   const auto b = c.Get("/ranking", {{"If-None-Match", etag}});

@@ -60,9 +60,19 @@ TEST(PgServers, TwoProcessesShareOneDatabaseWithoutLosingASubmission) {
   ASSERT_NE(b.port(), 0) << b.log();
 
   // Four senders; each sends to A and B in turn. Ten players are shared by
-  // everyone (same key), each sender also has a player of its own; every
-  // score differs, so each best is known.
+  // everyone (same key), each sender also has a player of its own; each
+  // submission is a game of its own, so each best is known.
   constexpr int kSenders = 4, kEach = 40;
+  std::vector<std::vector<std::string>> docs(kSenders);
+  std::map<std::string, long long> expected;
+  for (int t = 0; t < kSenders; ++t)
+    for (int i = 0; i < kEach; ++i) {
+      const std::string nick = (i % 2) ? "Shared" + std::to_string(i % 10) : "Own" + std::to_string(t);
+      const protocol::Submission s = PlayedSubmission(nick, "00000000000000000000000000000abc",
+                                                      static_cast<std::uint32_t>(1 + t * kEach + i), 20);
+      docs[t].push_back(protocol::SubmissionJson(s));
+      expected[nick] = std::max(expected[nick], s.score);
+    }
   std::atomic<int> accepted{0};
   std::vector<std::string> failures(kSenders);
   std::vector<std::thread> senders;
@@ -70,11 +80,8 @@ TEST(PgServers, TwoProcessesShareOneDatabaseWithoutLosingASubmission) {
     senders.emplace_back([&, t] {
       auto toA = a.Client(), toB = b.Client();
       for (int i = 0; i < kEach; ++i) {
-        const std::string nick = (i % 2) ? "Shared" + std::to_string(i % 10) : "Own" + std::to_string(t);
-        protocol::Submission s = MakeSubmission(nick, 1000 + t * 1000 + i, i);
-        s.key = "00000000000000000000000000000abc";
         httplib::Client& c = (i + t) % 2 ? toA : toB;
-        const auto r = c.Post("/ranking/submit", protocol::SubmissionJson(s), "application/json");
+        const auto r = c.Post("/ranking/submit", docs[t][static_cast<std::size_t>(i)], "application/json");
         if (!r) {
           failures[t] += "no answer; ";
           continue;
@@ -109,11 +116,7 @@ TEST(PgServers, TwoProcessesShareOneDatabaseWithoutLosingASubmission) {
     best[e["nickname"].get<std::string>()] = e["score"].get<long long>();
   }
   EXPECT_EQ(kept, kSenders * kEach);
-  for (int t = 0; t < kSenders; ++t) {
-    EXPECT_EQ(best["Own" + std::to_string(t)], MakeSubmission("x", 1000 + t * 1000 + kEach - 2).score);
-  }
-  // The highest score of a shared player came from the last sender.
-  EXPECT_EQ(best["Shared9"], MakeSubmission("x", 1000 + (kSenders - 1) * 1000 + 39).score);
+  EXPECT_EQ(best, expected);
 
   EXPECT_EQ(a.Stop(), 0) << a.log();
   EXPECT_EQ(b.Stop(), 0) << b.log();
@@ -152,14 +155,17 @@ TEST(PgServers, ARestartOfTheDatabaseCostsNoRequest) {
     ServerProcess server(folder, {"--database", url}, {{"TARNWICK_RATE_LIMIT", "0"}});
     ASSERT_NE(server.port(), 0) << server.log();
     // Several pooled connections: concurrent clients.
+    std::vector<std::string> warmDocs;
+    for (int t = 0; t < 6; ++t)
+      warmDocs.push_back(protocol::SubmissionJson(
+          PlayedSubmission("Warm" + std::to_string(t), std::string(32, static_cast<char>('a' + t)))));
+    const std::string after = protocol::SubmissionJson(PlayedSubmission("AfterRestart"));
     std::vector<std::thread> warm;
     for (int t = 0; t < 6; ++t)
       warm.emplace_back([&, t] {
         auto c = server.Client();
         for (int i = 0; i < 5; ++i) {
-          protocol::Submission s = MakeSubmission("Warm" + std::to_string(t), 1000 + i);
-          s.key = std::string(32, static_cast<char>('a' + t));
-          EXPECT_EQ(c.Post("/ranking/submit", protocol::SubmissionJson(s), "application/json")->status, 200);
+          EXPECT_EQ(c.Post("/ranking/submit", warmDocs[static_cast<std::size_t>(t)], "application/json")->status, 200);
           EXPECT_EQ(c.Get("/ranking")->status, 200);
         }
       });
@@ -171,14 +177,12 @@ TEST(PgServers, ARestartOfTheDatabaseCostsNoRequest) {
       EXPECT_EQ(c.Get("/ranking")->status, 200) << i;
       EXPECT_EQ(c.Get("/healthz")->status, 200) << i;
     }
-    protocol::Submission s = MakeSubmission("AfterRestart", 5000);
-    EXPECT_EQ(c.Post("/ranking/submit", protocol::SubmissionJson(s), "application/json")->status, 200);
+    EXPECT_EQ(c.Post("/ranking/submit", after, "application/json")->status, 200);
     // Restarted again, used at once (no idle check): the retry covers it.
     ASSERT_NE(Shell(script + " restart " + cluster + " && echo restarted"), "");
     for (int i = 0; i < 10; ++i) {
       EXPECT_EQ(c.Get("/ranking/player/AfterRestart")->status, 200) << i;
-      protocol::Submission more = MakeSubmission("AfterRestart", 5000 + i + 1);
-      EXPECT_EQ(c.Post("/ranking/submit", protocol::SubmissionJson(more), "application/json")->status, 200) << i;
+      EXPECT_EQ(c.Post("/ranking/submit", after, "application/json")->status, 200) << i;
     }
     EXPECT_EQ(server.Stop(), 0) << server.log();
   }

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -16,6 +18,7 @@
 
 #include "challenge.h"
 #include "challengedoc.h"
+#include "record.h"
 #include "server_process.h"
 #include "service_fixture.h"
 #include "store_conformance.h"
@@ -65,14 +68,25 @@ TEST(ServerProgram, HelpExplainsEveryOptionAndItsDefault) {
   std::string out, err;
   ASSERT_EQ(RunProgram({TARNWICK_SERVER_BINARY, "--help"}, dir.path(), &out, &err), 0);
   for (const char* part : {"--listen ADDRESS:PORT", "--database URL", "--latest-version TEXT", "--manual DIR",
-                           "127.0.0.1:8080", "sqlite:tarnwick-ranking.db", "postgresql://", "1.0.03",
-                           TARNWICK_SOURCE_DIR "/manual", "SIGTERM", "TARNWICK_CHALLENGE_GRACE",
+                           "--world DIR", "TARNWICK_WORLD", "TARNWICK_REPLAY_CPU_MS", "127.0.0.1:8080",
+                           "sqlite:tarnwick-ranking.db", "postgresql://", "1.0.03", TARNWICK_SOURCE_DIR "/manual",
+                           TARNWICK_SOURCE_DIR "/data", "SIGTERM", "TARNWICK_CHALLENGE_GRACE",
                            "TARNWICK_CHALLENGE_SECONDS"})
     EXPECT_NE(out.find(part), std::string::npos) << part;
 }
 
 TEST(ServerProgram, RefusesBadArgumentsWithAClearMessage) {
   TempDir dir;
+  // World files other than the ones the server was built for: one price changed.
+  const auto other = dir.path() / "other-world";
+  std::filesystem::copy(TARNWICK_SOURCE_DIR "/data", other, std::filesystem::copy_options::recursive);
+  {
+    const auto market = other / "Cannery Flats" / "marketplace.txt";
+    std::string text = ReadWholeFile(market);
+    ASSERT_NE(text.find("40 18 10 30"), std::string::npos);
+    text.replace(text.find("40 18 10 30"), 2, "41");
+    std::ofstream(market, std::ios::binary) << text;
+  }
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -84,6 +98,8 @@ TEST(ServerProgram, RefusesBadArgumentsWithAClearMessage) {
       {{"--database", "mysql://x"}, "must start with sqlite: or postgresql://"},
       {{"--database", "sqlite:" + (dir.path() / "no" / "such" / "folder.db").string()}, "cannot be opened"},
       {{"--latest-version", "1.0 beta"}, "one word"},
+      {{"--world", (dir.path() / "nowhere").string()}, "cannot be used"},
+      {{"--world", other.string()}, "are not the ones this server was built for"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {TARNWICK_SERVER_BINARY};
@@ -92,6 +108,108 @@ TEST(ServerProgram, RefusesBadArgumentsWithAClearMessage) {
     EXPECT_EQ(RunProgram(args, dir.path(), nullptr, &err), 2) << c.args[0];
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }
+}
+
+// The ranking believes only what it replays: a game the scripted player
+// played is ranked as verified, with its net worth drawn; a forged request,
+// figures raised to agree with each other, and a record with one event
+// changed, cut or taken from another player's game are all refused, and
+// none of them reaches the ranking.
+TEST(ServerProgram, RanksOnlyGamesItsReplayReproduces) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--database", "sqlite:r.db"}, {{"TARNWICK_RATE_LIMIT", "0"}});
+  ASSERT_GT(server.port(), 0) << server.log();
+  auto c = server.Client();
+  const protocol::Submission game = PlayedSubmission("Mira", std::string(32, 'a'), 5, 120);
+
+  // The forged request that used to put a lord first: as version 2, and as
+  // version 3 with a real record of a game of that name.
+  protocol::Submission lord;
+  lord.nickname = "lord";
+  lord.key = std::string(32, 'f');
+  lord.cash = 2'100'000'000;
+  lord.beat = 12;
+  protocol::FillComputedFigures(lord);
+  nlohmann::ordered_json v2 = nlohmann::ordered_json::parse(Doc(lord));
+  v2["protocol"] = 2;
+  v2.erase("record");
+  lord.record = PlayedSubmission("lord", std::string(32, 'f'), 5, 20).record;
+
+  protocol::Submission raised = game;  // more cash, with score and rank to match
+  raised.cash += 5000;
+  protocol::FillComputedFigures(raised);
+
+  std::vector<RecordEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseRecord(game.record, events, error)) << error;
+  auto withRecord = [&](const std::function<void(std::vector<RecordEvent>&)>& edit) {
+    std::vector<RecordEvent> changed = events;
+    edit(changed);
+    protocol::Submission s = game;
+    s.record = FormatRecord(changed);
+    return s;
+  };
+  const auto firstStep = std::find_if(events.begin(), events.end(), [](const RecordEvent& e) {
+    return e.kind == EventKind::Step && StepHasArgument(e.step);
+  });
+  ASSERT_NE(firstStep, events.end());
+  const std::size_t stepAt = static_cast<std::size_t>(firstStep - events.begin());
+
+  const struct {
+    const char* name;
+    std::string body;
+    const char* reason;
+  } refused[] = {
+      {"forged version 2", v2.dump(), "too old for the ranking: please update Tarnwick"},
+      {"forged lord", Doc(lord), "does not reproduce the score sent"},
+      {"cash raised", Doc(raised), "does not reproduce the score sent"},
+      {"an argument changed", Doc(withRecord([&](auto& e) { e[stepAt].argument += 1; })), "step"},
+      {"the save's world changed", Doc(withRecord([](auto& e) { e.back().checksum ^= 1; })), "step"},
+      {"cut before the save", Doc(withRecord([](auto& e) { e.pop_back(); })), "does not end with a save"},
+      {"another player's record", Doc([&] {
+         protocol::Submission s = game;
+         s.record = PlayedSubmission("Other", std::string(32, 'a'), 5, 120).record;
+         return s;
+       }()),
+       "does not reproduce the score sent"},
+  };
+  for (const auto& r : refused) {
+    const auto answer = c.Post("/ranking/submit", r.body, "application/json");
+    ASSERT_TRUE(answer) << r.name;
+    EXPECT_EQ(answer->status, 422) << r.name << ": " << answer->body;
+    EXPECT_NE(protocol::ParseSubmitAnswer(answer->body).reason.find(r.reason), std::string::npos)
+        << r.name << ": " << answer->body;
+  }
+  EXPECT_EQ(nlohmann::json::parse(c.Get("/api/ranking")->body)["players"], 0);
+
+  const auto accepted = c.Post("/ranking/submit", Doc(game), "application/json");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->body, protocol::AcceptedAnswerJson(1, 1));
+  const auto page = c.Get("/ranking/player/Mira");
+  ASSERT_EQ(page->status, 200);
+  for (const std::string& part : std::vector<std::string>{"verified by replay", "<svg class=\"curve\"", "<polyline",
+                                 "id=\"trades\">" + std::to_string(game.totalTrades) + "<",
+                                 "id=\"days\">" + std::to_string(game.day + 1) + "<"})
+    EXPECT_NE(page->body.find(part), std::string::npos) << part;
+  EXPECT_EQ(page->body.find("<script"), std::string::npos);
+
+  // As a browser draws it (look at verified-player.png beside the test's log when it fails).
+  std::string which;
+  if (RunProgram({"sh", "-c", "command -v chromium"}, dir.path(), &which, nullptr) != 0 || which.empty())
+    GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+  const std::string png = (dir.path() / "verified-player.png").string();
+  std::string err;
+  ASSERT_EQ(RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                        "--disable-background-networking", "--disable-component-update", "--no-first-run",
+                        "--user-data-dir=" + (dir.path() / "profile").string(), "--window-size=900,1100",
+                        "--screenshot=" + png,
+                        "http://127.0.0.1:" + std::to_string(server.port()) + "/ranking/player/Mira"},
+                       dir.path(), nullptr, &err, std::chrono::seconds(90)),
+            0)
+      << err;
+  EXPECT_GT(std::filesystem::file_size(png), 10'000u);
+  if (const char* keep = std::getenv("TARNWICK_KEEP_SCREENSHOT")) std::filesystem::copy_file(png, keep,
+      std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST(ServerProgram, RefusesANewerDatabaseSchema) {
@@ -106,7 +224,7 @@ TEST(ServerProgram, RefusesANewerDatabaseSchema) {
   sqlite3_close(db);
   std::string err;
   EXPECT_EQ(RunProgram({TARNWICK_SERVER_BINARY, "--database", "sqlite:" + path}, dir.path(), nullptr, &err), 2);
-  EXPECT_NE(err.find("schema version 9, newer than this server knows (2): run a newer tarnwick-server"),
+  EXPECT_NE(err.find("schema version 9, newer than this server knows (3): run a newer tarnwick-server"),
             std::string::npos)
       << err;
 }
@@ -118,12 +236,11 @@ TEST(ServerProgram, ServesLogsStopsAndKeepsEverythingAcrossARestart) {
     ServerProcess server(dir.path(), {});  // the default database, in the working folder
     ASSERT_GT(server.port(), 0) << server.log();
     auto c = server.Client();
-    protocol::Submission a = MakeSubmission("Ada", 20000);
-    a.key = std::string(32, 'a');
-    protocol::Submission b = MakeSubmission("Ben", 9000);
-    b.key = std::string(32, 'b');
+    const protocol::Submission a = PlayedSubmission("Ada", std::string(32, 'a'), 1);
+    const protocol::Submission b = PlayedSubmission("Ben", std::string(32, 'b'), 2);
     ASSERT_EQ(c.Post("/ranking/submit", Doc(a), "application/json")->body, protocol::AcceptedAnswerJson(1, 1));
-    ASSERT_EQ(c.Post("/ranking/submit", Doc(b), "application/json")->body, protocol::AcceptedAnswerJson(2, 2));
+    ASSERT_EQ(c.Post("/ranking/submit", Doc(b), "application/json")->body,
+              protocol::AcceptedAnswerJson(b.score > a.score ? 1 : 2, 2));
     before = nlohmann::json::parse(c.Get("/api/ranking")->body);
     EXPECT_EQ(c.Get("/version.txt")->body, "1.0.03\n");
     EXPECT_EQ(c.Get("/nowhere")->status, 404);
@@ -142,8 +259,7 @@ TEST(ServerProgram, ServesLogsStopsAndKeepsEverythingAcrossARestart) {
   auto c = again.Client();
   EXPECT_EQ(nlohmann::json::parse(c.Get("/api/ranking")->body), before);
   EXPECT_EQ(c.Get("/version.txt")->body, "1.0.04\n");
-  protocol::Submission thief = MakeSubmission("Ada", 99000);
-  thief.key = std::string(32, 'c');
+  const protocol::Submission thief = PlayedSubmission("Ada", std::string(32, 'c'), 3);
   EXPECT_EQ(c.Post("/ranking/submit", Doc(thief), "application/json")->status, 403);
   EXPECT_EQ(again.Stop(SIGINT), 0);
 }
@@ -154,7 +270,7 @@ TEST(ServerProgram, SigtermFinishesTheRequestInFlight) {
   TempDir dir;
   ServerProcess server(dir.path(), {"--database", "sqlite:r.db"});
   ASSERT_GT(server.port(), 0) << server.log();
-  const std::string body = Doc(MakeSubmission("Late", 3000));
+  const std::string body = Doc(PlayedSubmission("Late"));
   const std::string head = "POST /ranking/submit HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                            "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -197,19 +313,29 @@ TEST(ServerProgram, RankingPageInHeadlessChromium) {
     GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
   ServerProcess server(dir.path(), {"--database", "sqlite:r.db"});
   ASSERT_GT(server.port(), 0) << server.log();
-  const std::vector<std::pair<std::string, long long>> players = {
-      {"&lt;i&gt;entity", 40000}, {"x' OR '1'='1", 30000}, {"Tom & Jerry", 20000}, {"\xc3\x89mile", 10000},
-      {"plain", 5000}, {"Z" + [] {
-        std::string marks;
-        for (int i = 0; i < 120; ++i) marks += "\xcc\x81";
-        return marks;
-      }() + "\xe2\x80\xae" "evil", 4000}};
+  const std::vector<std::string> players = {"&lt;i&gt;entity", "x' OR '1'='1", "Tom & Jerry", "\xc3\x89mile",
+                                            "plain", "Z" + [] {
+                                              std::string marks;
+                                              for (int i = 0; i < 120; ++i) marks += "\xcc\x81";
+                                              return marks;
+                                            }() + "\xe2\x80\xae" "evil"};
+  // Games of six different scores, submitted from the highest down.
+  std::vector<protocol::Submission> games;
+  std::set<long long> scores;
   char key = 'a';
-  for (const auto& [nick, score] : players) {
-    protocol::Submission s = MakeSubmission(nick, score);
-    s.key = std::string(32, key++);
-    ASSERT_EQ(server.Client().Post("/ranking/submit", Doc(s), "application/json")->status, 200) << nick;
+  for (const std::string& nick : players) {
+    protocol::Submission s;
+    for (std::uint32_t seed = 1; seed < 60; ++seed) {
+      s = PlayedSubmission(nick, std::string(32, key), seed, 40);
+      if (scores.insert(s.score).second) break;
+    }
+    ++key;
+    games.push_back(s);
   }
+  std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5};
+  std::sort(order.begin(), order.end(), [&](auto x, auto y) { return games[x].score > games[y].score; });
+  for (std::size_t i : order)
+    ASSERT_EQ(server.Client().Post("/ranking/submit", Doc(games[i]), "application/json")->status, 200) << players[i];
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/ranking";
   const std::string profile = (dir.path() / "chromium").string();
   std::string dom, err;
@@ -224,8 +350,10 @@ TEST(ServerProgram, RankingPageInHeadlessChromium) {
   std::vector<std::string> shown;
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), cell); it != std::sregex_iterator(); ++it)
     shown.push_back((*it)[1]);
-  const std::vector<std::string> expected = {"&amp;lt;i&amp;gt;entity", "x' OR '1'='1", "Tom &amp; Jerry",
-                                             "\xc3\x89mile", "plain", "Z\xcc\x81\xcc\x81\xe2\x80\xae" "evil"};
+  const std::vector<std::string> escaped = {"&amp;lt;i&amp;gt;entity", "x' OR '1'='1", "Tom &amp; Jerry",
+                                            "\xc3\x89mile", "plain", "Z\xcc\x81\xcc\x81\xe2\x80\xae" "evil"};
+  std::vector<std::string> expected;
+  for (std::size_t i : order) expected.push_back(escaped[i]);
   EXPECT_EQ(shown, expected) << dom;
   EXPECT_EQ(dom.find("<i>"), std::string::npos);
   EXPECT_EQ(dom.find("<script"), std::string::npos);
@@ -248,11 +376,13 @@ TEST(ServerProgram, HostileNicknameDrawsNothingOutsideItsCell) {
     std::filesystem::create_directory(folder);
     ServerProcess server(folder, {"--database", "sqlite:r.db"});
     EXPECT_GT(server.port(), 0) << server.log();
-    protocol::Submission s = MakeSubmission(nickname, 40000);
-    s.key = std::string(32, 'a');
+    // The same game under either name (the nickname does not steer the
+    // scripted player), and a poorer one below it.
+    const protocol::Submission s = PlayedSubmission(nickname, std::string(32, 'a'), 1);
+    protocol::Submission t = PlayedSubmission("Second", std::string(32, 'b'), 2);
+    for (std::uint32_t seed = 3; seed < 60 && t.score >= s.score; ++seed)
+      t = PlayedSubmission("Second", std::string(32, 'b'), seed);
     EXPECT_EQ(server.Client().Post("/ranking/submit", Doc(s), "application/json")->status, 200);
-    protocol::Submission t = MakeSubmission("Second", 30000);
-    t.key = std::string(32, 'b');
     EXPECT_EQ(server.Client().Post("/ranking/submit", Doc(t), "application/json")->status, 200);
     const std::string png = (dir.path() / (name + ".png")).string();
     std::string err;

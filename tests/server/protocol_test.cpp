@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <zstd.h>
 
 #include "protocol.h"
+#include "record.h"
 #include "standing.h"
 
 namespace tarnwick::protocol {
@@ -31,6 +33,25 @@ Submission Sample() {
   return s;
 }
 
+// `bytes` as one zstd frame that states its size.
+std::string Frame(const std::string& bytes) {
+  std::string out(ZSTD_compressBound(bytes.size()), '\0');
+  out.resize(ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3));
+  return out;
+}
+// ... and one that does not (streamed without a pledged size).
+std::string StreamedFrame(const std::string& bytes) {
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_contentSizeFlag, 0);
+  std::string out(ZSTD_compressBound(bytes.size()) + 64, '\0');
+  ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+  ZSTD_outBuffer o{out.data(), out.size(), 0};
+  ZSTD_compressStream2(c, &o, &in, ZSTD_e_end);
+  ZSTD_freeCCtx(c);
+  out.resize(o.pos);
+  return out;
+}
+
 // A valid document as JSON, for editing one field at a time.
 ordered_json ValidDoc() {
   Submission s = Sample();
@@ -41,11 +62,11 @@ ordered_json ValidDoc() {
 TEST(Protocol, WritesEveryFieldInOrderOnOneLine) {
   const std::string text = SubmissionJson(Sample());
   EXPECT_EQ(text,
-            "{\"protocol\":2,\"version\":\"1.0.03\",\"nickname\":\"Jo \\\"Knife\\\"\","
+            "{\"protocol\":3,\"version\":\"1.0.03\",\"nickname\":\"Jo \\\"Knife\\\"\","
             "\"key\":\"00112233445566778899aabbccddeeff\",\"score\":29130,\"rank\":3,\"rankName\":\"street boss\","
             "\"totalTrades\":49,\"itemsSold\":300,\"tradesWithProfit\":40,\"tradesWithLoss\":9,\"incidents\":7,"
             "\"incidentsSolved\":5,\"loadCount\":2,\"efficiency\":76,\"cash\":25000,\"bankBalance\":4000,"
-            "\"debt\":800,\"day\":3,\"beat\":1234}");
+            "\"debt\":800,\"day\":3,\"beat\":1234,\"record\":\"" + EncodeRecord("") + "\"}");
   // Bytes that are not UTF-8 become U+FFFD rather than breaking the document.
   Submission bad = Sample();
   bad.nickname = "a\xff" "b";
@@ -77,6 +98,37 @@ TEST(Protocol, FromWorldUsesTheRulesLibrary) {
   const ParsedSubmission back = ParseSubmission(SubmissionJson(s));
   EXPECT_EQ(back.status, 0) << back.reason;
   EXPECT_EQ(back.submission, s);
+}
+
+TEST(Protocol, TheRecordTravelsCompressedAndComesBackByteForByte) {
+  // Every byte value, and a long stretch of the runs a record is made of.
+  std::string record = "TWGR\x01";
+  for (int i = 0; i < 256; ++i) record += static_cast<char>(i);
+  for (int i = 0; i < 40000; ++i) record += i % 97 == 0 ? "\x10\x05\x01\xab\xcd" : "\x05\x7f";
+  Submission s = Sample();
+  s.nickname = "Jo";
+  s.record = record;
+  const std::string doc = SubmissionJson(s);
+  EXPECT_LT(doc.size(), record.size() / 10) << "the runs compress";
+  const ParsedSubmission back = ParseSubmission(doc);
+  ASSERT_EQ(back.status, 0) << back.reason;
+  EXPECT_EQ(back.submission.record, record);
+  EXPECT_EQ(back.submission, s);
+  // Base64 both ways, every tail length, and one spelling only.
+  for (std::string bytes : {"", "f", "fo", "foo", "foob", "fooba", "foobar"}) {
+    std::string decoded;
+    ASSERT_TRUE(FromBase64(Base64(bytes), decoded)) << bytes;
+    EXPECT_EQ(decoded, bytes);
+  }
+  EXPECT_EQ(Base64("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(Base64("fo"), "Zm8=");
+  std::string ignored;
+  for (const char* bad : {"Zm9=", "Zm8", "Zm8=\n", "Z===", "Zm 8=", "=Zm8"}) EXPECT_FALSE(FromBase64(bad, ignored)) << bad;
+  // A record exactly at the cap decompresses; one byte more does not.
+  std::string error;
+  EXPECT_TRUE(DecodeRecord(Base64(Frame(std::string(1000, 'a'))), 1000, ignored, error)) << error;
+  EXPECT_FALSE(DecodeRecord(Base64(Frame(std::string(1001, 'a'))), 1000, ignored, error));
+  EXPECT_FALSE(DecodeRecord(Base64(StreamedFrame(std::string(1001, 'a'))), 1000, ignored, error));
 }
 
 TEST(Protocol, AcceptsAValidDocument) {
@@ -121,8 +173,26 @@ const Case kCases[] = {
     {"TotalTradesPast2To32", [](ordered_json& d) { d["totalTrades"] = 4294967295LL; }, 422, "out of range"},
     {"Past2To63", [](ordered_json& d) { d["cash"] = 18446744073709551615ULL; }, 422, "out of range"},
     {"Huge", [](ordered_json& d) { d["itemsSold"] = 1e300; }, 422, "out of range"},
-    {"OldProtocol", [](ordered_json& d) { d["protocol"] = 1; }, 422, "protocol version 2"},
-    {"NewerProtocol", [](ordered_json& d) { d["protocol"] = 3; }, 422, "protocol version 2"},
+    // An older game is told to update, whatever else its document holds.
+    {"Protocol2", [](ordered_json& d) { d["protocol"] = 2; d.erase("record"); }, 422, kTooOld},
+    {"Protocol1", [](ordered_json& d) { d.erase("protocol"); d.erase("key"); }, 422, kTooOld},
+    {"Protocol2WithJunk", [](ordered_json& d) { d["protocol"] = 2; d["cash"] = -5; }, 422, kTooOld},
+    {"NewerProtocol", [](ordered_json& d) { d["protocol"] = 4; }, 422, "protocol version 3"},
+    {"RecordNotText", [](ordered_json& d) { d["record"] = 5; }, 400, "\"record\" must be a text"},
+    {"RecordMissing", [](ordered_json& d) { d.erase("record"); }, 400, "\"record\" is missing"},
+    {"RecordNotBase64", [](ordered_json& d) { d["record"] = "KLUv/S%%"; }, 400, "not base64"},
+    {"RecordBadPadding", [](ordered_json& d) { d["record"] = "KLU"; }, 400, "not base64"},
+    {"RecordNotZstd", [](ordered_json& d) { d["record"] = Base64("TWGR not compressed"); }, 422, "not one zstd frame"},
+    {"RecordTrailingBytes", [](ordered_json& d) { d["record"] = Base64(Frame("TWGR") + "x"); }, 422,
+     "not one zstd frame"},
+    {"RecordCutShort", [](ordered_json& d) { d["record"] = Base64(Frame(std::string(9000, 'a')).substr(0, 12)); },
+     422, "not one zstd frame"},
+    // A few bytes that claim more than a record may hold: refused on the claim.
+    {"RecordBomb", [](ordered_json& d) { d["record"] = Base64(Frame(std::string(kMaxRecordBytes + 1, '\0'))); },
+     422, "larger than a game record may be"},
+    // A frame that does not say how large it is: refused before decompressing.
+    {"RecordWithoutSize", [](ordered_json& d) { d["record"] = Base64(StreamedFrame(std::string(64, 'z'))); }, 422,
+     "does not state its size"},
     {"ScoreDisagrees", [](ordered_json& d) { d["score"] = 29571; }, 422, "score does not agree"},
     {"CashRaisedAlone", [](ordered_json& d) { d["cash"] = 99999; }, 422, "score does not agree"},
     {"RankDisagrees", [](ordered_json& d) { d["rank"] = 5; }, 422, "rank does not agree"},
@@ -161,20 +231,20 @@ TEST(Protocol, RefusesBodiesThatAreNotOneObject) {
       {valid.substr(0, valid.size() - 1), 400},  // cut short
       {valid + "x", 400},
       {valid + valid, 400},
-      {"{\"protocol\":2,\"protocol\":2}", 400},
+      {"{\"protocol\":3,\"protocol\":3}", 400},
       // The same key twice: the parser must not keep the last one silently.
-      {"{\"protocol\":2," + valid.substr(1), 400},
+      {"{\"protocol\":3," + valid.substr(1), 400},
       // Invalid UTF-8 inside a string, and an unpaired surrogate escape.
       {"{\"nickname\":\"a\xff\"}", 400},
       {"{\"nickname\":\"\\ud800\"}", 400},
-      {std::string(5000, ' '), 413},
+      {std::string(kMaxSubmissionBytes + 1, ' '), 413},
   };
   for (const auto& c : cases) {
     const ParsedSubmission p = ParseSubmission(c.body);
     EXPECT_EQ(p.status, c.status) << c.body.substr(0, 80);
     EXPECT_FALSE(p.reason.empty());
   }
-  EXPECT_NE(ParseSubmission("{\"protocol\":2," + valid.substr(1)).reason.find("\"protocol\" appears more than once"),
+  EXPECT_NE(ParseSubmission("{\"protocol\":3," + valid.substr(1)).reason.find("\"protocol\" appears more than once"),
             std::string::npos);
   // A nested duplicate is a wrong type before anything else.
   ordered_json nested = ValidDoc();

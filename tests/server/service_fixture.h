@@ -26,11 +26,23 @@
 
 namespace tarnwick::server::testing {
 
+// The shipped world files, read once.
+inline std::shared_ptr<const WorldFiles> ShippedWorld() {
+  static const std::shared_ptr<const WorldFiles> world = [] {
+    auto files = std::make_shared<WorldFiles>();
+    std::string error;
+    if (!ReadWorldFiles(TARNWICK_SOURCE_DIR "/data", *files, error)) throw std::runtime_error(error);
+    return files;
+  }();
+  return world;
+}
+
 class LocalService {
  public:
   explicit LocalService(ServiceConfig config = {}, HttpLimits limits = {}) : config_(std::move(config)) {
     config_.now = [this] { return now.load(); };
     if (config_.manualDir.empty()) config_.manualDir = TARNWICK_SOURCE_DIR "/manual";
+    if (!config_.world) config_.world = ShippedWorld();
     store_ = OpenStore("sqlite:" + (dir_.path() / "ranking.db").string());
     service_ = std::make_unique<Service>(*store_, config_);
     // The request log of the tests goes nowhere.

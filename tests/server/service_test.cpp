@@ -2,6 +2,7 @@
 // with a hostile catalogue, the escaping of every shown text, the bounds.
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <regex>
 
 #include "challenge_games.h"
@@ -68,57 +69,56 @@ TEST(Service, DefaultVersionIsTheGames) {
   EXPECT_EQ(svc.Client().Get("/version.txt")->body, "1.0.03\n");
 }
 
-TEST(Service, SubmissionsAreRankedAndShown) {
+TEST(Service, VerifiedGamesAreRankedAndShown) {
   LocalService svc;
-  const struct {
-    const char* nick;
-    long long score;
-    char key;
-    long long position, players;
-  } steps[] = {{"Ann", 1200, '1', 1, 1}, {"Bob", 50000, '2', 1, 2}, {"Cid", 3000, '3', 2, 3}, {"Ann", 60000, '1', 1, 3}};
-  for (const auto& s : steps) {
+  const protocol::Submission games[] = {PlayedSubmission("Ann", std::string(32, '1'), 1),
+                                        PlayedSubmission("Bob", std::string(32, '2'), 2),
+                                        PlayedSubmission("Cid", std::string(32, '3'), 3),
+                                        PlayedSubmission("Ann", std::string(32, '1'), 4, 90)};
+  // The ranking's order: best score, then who reached it first.
+  std::map<std::string, std::pair<long long, int>> best;  // score, step
+  for (int step = 0; step < 4; ++step) {
+    const protocol::Submission& g = games[step];
     svc.now += 1000;
-    auto r = Submit(svc, WithKey(MakeSubmission(s.nick, s.score), s.key));
+    auto r = Submit(svc, Doc(g));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+    auto& b = best.try_emplace(g.nickname, g.score, step).first->second;
+    if (g.score > b.first) b = {g.score, step};
+    long long position = 1;
+    for (const auto& [name, other] : best)
+      position += name != g.nickname && (other.first > b.first || (other.first == b.first && other.second < b.second));
     const protocol::SubmitAnswer a = protocol::ParseSubmitAnswer(r->body);
     EXPECT_TRUE(a.valid && a.accepted) << r->body;
-    EXPECT_EQ(a.position, s.position) << s.nick;
-    EXPECT_EQ(a.players, s.players) << s.nick;
+    EXPECT_EQ(a.position, position) << g.nickname;
+    EXPECT_EQ(a.players, static_cast<long long>(best.size())) << g.nickname;
   }
   auto c = svc.Client();
-  auto api = c.Get("/api/ranking?offset=0&limit=10");
-  ASSERT_EQ(api->status, 200);
-  const json j = json::parse(api->body);
+  const json j = json::parse(c.Get("/api/ranking?offset=0&limit=10")->body);
   EXPECT_EQ(j["players"], 3);
   ASSERT_EQ(j["entries"].size(), 3u);
-  EXPECT_EQ(j["entries"][0]["nickname"], "Ann");
-  EXPECT_EQ(j["entries"][0]["score"], 60000);
-  EXPECT_EQ(j["entries"][0]["rankName"], "lord");
-  EXPECT_EQ(j["entries"][0]["submissions"], 2);
-  EXPECT_EQ(j["entries"][1]["nickname"], "Bob");
-  EXPECT_EQ(j["entries"][2]["position"], 3);
-  EXPECT_EQ(j["entries"][2]["lastSubmission"], "2025-12-06T05:46:43Z");
-  EXPECT_EQ(json::parse(c.Get("/api/ranking?offset=1&limit=1")->body)["entries"][0]["nickname"], "Bob");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(j["entries"][i]["score"], best[j["entries"][i]["nickname"]].first);
+  EXPECT_GE(j["entries"][0]["score"], j["entries"][1]["score"]);
+  EXPECT_GE(j["entries"][1]["score"], j["entries"][2]["score"]);
 
-  auto page = c.Get("/ranking");
-  ASSERT_EQ(page->status, 200);
-  EXPECT_TRUE(InOrder(page->body, {">Ann<", ">lord<", ">60\u2009000<", ">Bob<", ">Cid<", "2025-12-06 05:46 UTC"}))
-      << page->body;
+  // The player's page: the best game, verified, with its net worth drawn.
   auto player = c.Get("/ranking/player/Ann");
   ASSERT_EQ(player->status, 200);
-  EXPECT_NE(player->body.find("Number 1 of 3"), std::string::npos);
-  // Both submissions, newest first.
-  EXPECT_TRUE(InOrder(player->body, {"id=\"history\"", ">60\u2009000<", ">1\u2009200<"}));
+  const protocol::Submission& annBest = games[best["Ann"].second];
+  EXPECT_TRUE(InOrder(player->body, {"verified by replay", "id=\"trades\">" + std::to_string(annBest.totalTrades) + "<",
+                                     "id=\"days\">" + std::to_string(annBest.day + 1) + "<", "<svg class=\"curve\"",
+                                     "game time (days)", "net worth", "<polyline class=\"line\" points=\"",
+                                     "id=\"history\""}))
+      << player->body;
 }
 
 // The answers of the submission table: status, JSON shape, and that nothing
 // refused was kept.
 TEST(Service, RefusesWhatTheTableRefuses) {
   LocalService svc;
-  ASSERT_EQ(Submit(svc, WithKey(MakeSubmission("Owner", 2000), 'a'))->status, 200);
-  const ordered_json valid = ordered_json::parse(WithKey(MakeSubmission("Newcomer", 2500), 'b'));
+  ASSERT_EQ(Submit(svc, WithKey(PlayedSubmission("Owner"), 'a'))->status, 200);
+  const ordered_json valid = ordered_json::parse(WithKey(PlayedSubmission("Newcomer"), 'b'));
   auto edited = [&](const std::function<void(ordered_json&)>& edit) {
     ordered_json d = valid;
     edit(d);
@@ -138,15 +138,16 @@ TEST(Service, RefusesWhatTheTableRefuses) {
       {"wrong type", edited([](auto& d) { d["score"] = "2500"; }), 400},
       {"duplicate key", "{\"score\":99999999," + text.substr(1), 400},
       {"invalid UTF-8", edited([](auto&) {}).replace(text.find("Newcomer"), 8, "New\xff\xfe" "comer"), 400},
-      {"other key", WithKey(MakeSubmission("Owner", 9000), 'c'), 403},
-      {"64 KiB name", edited([](auto& d) { d["nickname"] = std::string(65536, 'n'); }), 413},
+      {"other key", WithKey(PlayedSubmission("Owner"), 'c'), 403},
+      {"300 KiB name", edited([](auto& d) { d["nickname"] = std::string(300 * 1024, 'n'); }), 413},
+      {"another's record", edited([](auto& d) { d["nickname"] = "Owner2"; }), 422},
       {"past 2^31", edited([](auto& d) { d["cash"] = 2147483648LL; }), 422},
       {"negative count", edited([](auto& d) { d["itemsSold"] = -5; }), 422},
       {"score raised", edited([](auto& d) { d["score"] = 99999; }), 422},
       {"html nickname", edited([](auto& d) { d["nickname"] = "<script>alert('x')</script>"; }), 422},
       {"html img", edited([](auto& d) { d["nickname"] = "<img src=x onerror=alert(1)>"; }), 422},
       {"control nickname", edited([](auto& d) { d["nickname"] = "bell\u0007"; }), 422},
-      {"old protocol", edited([](auto& d) { d["protocol"] = 1; }), 422},
+      {"old protocol", edited([](auto& d) { d["protocol"] = 2; }), 422},
   };
   for (const auto& c : cases) {
     auto r = Submit(svc, c.body);
@@ -162,7 +163,7 @@ TEST(Service, RefusesWhatTheTableRefuses) {
   EXPECT_EQ(svc.store().Player("Owner", 10)->history.size(), 1u);
   // SQL in a nickname the game accepts is a nickname like any other.
   const std::string sql = "x'); DROP TABLE players;--";
-  auto r = Submit(svc, WithKey(MakeSubmission(sql, 700), 'd'));
+  auto r = Submit(svc, WithKey(PlayedSubmission(sql), 'd'));
   EXPECT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(svc.store().Player(sql, 1)->row.nickname, sql);
   EXPECT_EQ(svc.store().PlayerCount(), 2);
@@ -195,17 +196,17 @@ TEST(Service, RateLimitPerAddress) {
   LocalService svc(config);
   svc.now = 1'765'000'020'000;  // 20 s into a minute
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(Submit(svc, Doc(MakeSubmission("Rex", 1000 + i)), {{"X-Forwarded-For", "203.0.113.7"}})->status, 200);
-  auto refused = Submit(svc, Doc(MakeSubmission("Rex", 2000)), {{"X-Forwarded-For", "203.0.113.7"}});
+    EXPECT_EQ(Submit(svc, Doc(PlayedSubmission("Rex")), {{"X-Forwarded-For", "203.0.113.7"}})->status, 200);
+  auto refused = Submit(svc, Doc(PlayedSubmission("Rex")), {{"X-Forwarded-For", "203.0.113.7"}});
   EXPECT_EQ(refused->status, 429);
   EXPECT_NE(protocol::ParseSubmitAnswer(refused->body).reason.find("wait a minute"), std::string::npos);
   // Bad documents count as attempts too.
   EXPECT_EQ(Submit(svc, "junk", {{"X-Forwarded-For", "203.0.113.7"}})->status, 429);
   // Another client behind the same proxy is not held back; the next minute is free again.
-  EXPECT_EQ(Submit(svc, Doc(MakeSubmission("Sam", 100)), {{"X-Forwarded-For", "10.9.9.9, 198.51.100.2"}})->status,
+  EXPECT_EQ(Submit(svc, Doc(PlayedSubmission("Sam")), {{"X-Forwarded-For", "10.9.9.9, 198.51.100.2"}})->status,
             200);
   svc.now += 60'000;
-  EXPECT_EQ(Submit(svc, Doc(MakeSubmission("Rex", 2000)), {{"X-Forwarded-For", "203.0.113.7"}})->status, 200);
+  EXPECT_EQ(Submit(svc, Doc(PlayedSubmission("Rex")), {{"X-Forwarded-For", "203.0.113.7"}})->status, 200);
   EXPECT_EQ(svc.store().Player("Rex", 10)->history.size(), 4u);
 }
 
@@ -213,15 +214,15 @@ TEST(Service, ForwardedForIsIgnoredFromUntrustedPeers) {
   ServiceConfig config;
   config.rateLimit = 1;
   LocalService svc(config);
-  EXPECT_EQ(Submit(svc, Doc(MakeSubmission("Tia", 100)), {{"X-Forwarded-For", "1.1.1.1"}})->status, 200);
-  EXPECT_EQ(Submit(svc, Doc(MakeSubmission("Tia", 100)), {{"X-Forwarded-For", "2.2.2.2"}})->status, 429);
+  EXPECT_EQ(Submit(svc, Doc(PlayedSubmission("Tia")), {{"X-Forwarded-For", "1.1.1.1"}})->status, 200);
+  EXPECT_EQ(Submit(svc, Doc(PlayedSubmission("Tia")), {{"X-Forwarded-For", "2.2.2.2"}})->status, 429);
 }
 
 // Every text a player or a request controls, on every page that shows it.
 TEST(Service, EveryShownTextIsEscaped) {
   LocalService svc;
   const std::string hostile = "Tom & Jerry's \xe2\x80\xae" "gnp.exe";
-  ASSERT_EQ(Submit(svc, Doc(MakeSubmission(hostile, 5000)))->status, 200);
+  ASSERT_EQ(Submit(svc, Doc(PlayedSubmission(hostile)))->status, 200);
   const std::string shown = "Tom &amp; Jerry&#39;s \xe2\x80\xae" "gnp.exe";
   auto c = svc.Client();
   const std::string ranking = c.Get("/ranking")->body;
@@ -258,7 +259,7 @@ TEST(Service, PlayerTextsAreIsolatedAndMarksClipped) {
   std::string marks;
   for (int i = 0; i < 120; ++i) marks += "\xcc\x81";  // U+0301
   const std::string nick = "Z" + marks + "\xe2\x80\xae" "evil";
-  ASSERT_EQ(svc.Client().Post("/ranking/submit", Doc(MakeSubmission(nick, 5000)), "application/json")->status, 200);
+  ASSERT_EQ(svc.Client().Post("/ranking/submit", Doc(PlayedSubmission(nick)), "application/json")->status, 200);
   const std::string ranking = svc.Client().Get("/ranking")->body;
   EXPECT_NE(ranking.find("<bdi dir=\"auto\">Z\xcc\x81\xcc\x81\xe2\x80\xae" "evil</bdi>"), std::string::npos);
   EXPECT_EQ(ranking.find("\xcc\x81\xcc\x81\xcc\x81"), std::string::npos);

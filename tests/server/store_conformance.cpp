@@ -84,14 +84,17 @@ TEST_P(StoreConformance, TiesGoToTheEarliestThenByNickname) {
 TEST_P(StoreConformance, BestScoreStaysAndEverySubmissionIsKept) {
   protocol::Submission first = MakeSubmission("Dee", 5000, 3);
   first.version = "1.0.02";
-  store().Submit(first, kHashA, "10.0.0.1", kT0, kNoLimit);
+  store().Submit(first, kHashA, "10.0.0.1", kT0, kNoLimit, VerifiedGame{.netWorth = "0,1000;10800,5000"});
   Put(store(), "Dee", 3000, kT0 + 100);
   const protocol::Submission third = MakeSubmission("Dee", 4500, 9);
-  store().Submit(third, kHashA, "10.0.0.1", kT0 + 200, kNoLimit);
+  store().Submit(third, kHashA, "10.0.0.1", kT0 + 200, kNoLimit, VerifiedGame{.netWorth = "0,1000;32400,4500"});
 
   const auto page = store().Player("Dee", 10);
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(page->row.score, 5000);
+  // The best game's day and net worth stay with the best score.
+  EXPECT_EQ(page->bestDay, 3);
+  EXPECT_EQ(page->bestNetWorth, "0,1000;10800,5000");
   EXPECT_EQ(page->row.bestTime, kT0);
   EXPECT_EQ(page->row.lastTime, kT0 + 200);
   EXPECT_EQ(page->row.submissions, 3);
@@ -107,6 +110,12 @@ TEST_P(StoreConformance, BestScoreStaysAndEverySubmissionIsKept) {
   const auto one = store().Player("Dee", 1);
   ASSERT_EQ(one->history.size(), 1u);
   EXPECT_EQ(one->history[0].time, kT0 + 200);
+  // A better game brings its own.
+  store().Submit(MakeSubmission("Dee", 7000, 12), kHashA, "10.0.0.1", kT0 + 300, kNoLimit,
+                 VerifiedGame{.netWorth = "0,1000;43200,7000"});
+  const auto better = store().Player("Dee", 1);
+  EXPECT_EQ(better->bestDay, 12);
+  EXPECT_EQ(better->bestNetWorth, "0,1000;43200,7000");
 }
 
 TEST_P(StoreConformance, NicknameBelongsToTheFirstKey) {

@@ -43,7 +43,18 @@ class StoreConformance : public ::testing::TestWithParam<StoreBackend> {
   std::unique_ptr<Store> store_;
 };
 
-// A well-formed submission with score `score` (all of it cash).
+// A well-formed submission with score `score` (all of it cash), without a
+// record: for the stores, which keep what the service verified.
 protocol::Submission MakeSubmission(const std::string& nickname, long long score, long long day = 1);
+
+// A submission the server verifies: a game of `nickname` that the scripted
+// player (tests/game/playerbot.h) played with seed `seed` for `moves` moves,
+// with its record, as the game sends it (protocol::SubmissionOfGame). Its
+// score is whatever the game gave. Thread-safe; the games are played in a
+// folder of their own and kept, so asking again costs nothing.
+protocol::Submission PlayedSubmission(const std::string& nickname, std::uint32_t seed = 1, int moves = 40);
+// The same with another key (32 lowercase hex digits).
+protocol::Submission PlayedSubmission(const std::string& nickname, const std::string& key, std::uint32_t seed = 1,
+                                      int moves = 40);
 
 }  // namespace tarnwick::server::testing

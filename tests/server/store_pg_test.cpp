@@ -87,43 +87,48 @@ TEST(PgStore, MigratesTheFirstSchema) {
        "((SELECT id FROM players WHERE nickname = 'Peer'), 500, 20000, 3, 1, 1, 1, 0, 0, 0, 0, 50);");
 
   auto store = OpenStore(url);
-  EXPECT_EQ(store->SchemaVersion(), 2);
-  EXPECT_EQ(store->PlayerCount(), 3);
-  const auto rows = store->Top(0, 10);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(Names(rows), (std::vector<std::string>{"Peer", "Old Timer", "Newbie"}));
-  EXPECT_EQ(rows[1].position, 2);
-  EXPECT_EQ(rows[1].rank, 3);
-  EXPECT_EQ(rows[1].totalTrades, 40);  // of the best submission, not the latest
-  EXPECT_EQ(rows[1].efficiency, 62);
-  EXPECT_EQ(rows[1].submissions, 2);
-  EXPECT_EQ(rows[1].lastTime, 3000);
-  const auto page = store->Player("Old Timer", 10);
-  ASSERT_TRUE(page.has_value());
-  ASSERT_EQ(page->history.size(), 2u);
-  EXPECT_EQ(page->history[0].submission.version, "1.0.03");
-  EXPECT_EQ(page->history[0].submission.itemsSold, 99);
-  EXPECT_EQ(page->history[0].submission.rankName, "pro dealer");
-  EXPECT_EQ(Names(store->Search("old", 0, 5)), std::vector<std::string>{"Old Timer"});
+  EXPECT_EQ(store->SchemaVersion(), 3);
+  // Their figures were never verified: they keep their names and
+  // submissions, but the ranking lists only games the server replayed.
+  EXPECT_EQ(store->PlayerCount(), 0);
+  EXPECT_TRUE(store->Top(0, 10).empty());
+  EXPECT_FALSE(store->Player("Old Timer", 10));
+  EXPECT_TRUE(store->Search("old", 0, 5).empty());
   EXPECT_EQ(store->Submit(MakeSubmission("Newbie", 30000), std::string(64, 'd'), "a", 5000, 0).status,
             SubmitStatus::NicknameTaken);
-  const SubmitResult fresh = store->Submit(MakeSubmission("Fresh", 20000), hash, "a", 400, 0);
+  // A verified game brings the old player back, with the history kept.
+  const SubmitResult back =
+      store->Submit(MakeSubmission("Old Timer", 900), hash, "a", 6000, 0, VerifiedGame{.netWorth = "0,100;60,900"});
+  EXPECT_EQ(back.status, SubmitStatus::Accepted);
+  EXPECT_EQ(back.position, 1);
+  EXPECT_EQ(back.players, 1);
+  const auto page = store->Player("Old Timer", 10);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->row.score, 900);
+  EXPECT_EQ(page->row.submissions, 3);
+  EXPECT_EQ(page->bestNetWorth, "0,100;60,900");
+  ASSERT_EQ(page->history.size(), 3u);
+  EXPECT_EQ(page->history[1].submission.version, "1.0.03");
+  EXPECT_EQ(page->history[1].submission.itemsSold, 99);
+  EXPECT_EQ(page->history[1].submission.rankName, "pro dealer");
+  const SubmitResult fresh = store->Submit(MakeSubmission("Fresh", 20000), hash, "a", 7000, 0);
   EXPECT_EQ(fresh.status, SubmitStatus::Accepted);
   EXPECT_EQ(fresh.position, 1);
-  EXPECT_EQ(fresh.players, 4);
+  EXPECT_EQ(fresh.players, 2);
+  EXPECT_EQ(Names(store->Top(0, 10)), (std::vector<std::string>{"Fresh", "Old Timer"}));
   store.reset();
-  EXPECT_EQ(OpenStore(url)->PlayerCount(), 4);  // opening again changes nothing
+  EXPECT_EQ(OpenStore(url)->PlayerCount(), 2);  // opening again changes nothing
 }
 
 TEST(PgStore, RefusesWhatIsNotItsOwn) {
   {
     const std::string url = FreshSchemaUrl();
-    Exec(url, "CREATE TABLE schema_version(version INTEGER NOT NULL); INSERT INTO schema_version VALUES(3);");
+    Exec(url, "CREATE TABLE schema_version(version INTEGER NOT NULL); INSERT INTO schema_version VALUES(4);");
     try {
       OpenStore(url);
       FAIL() << "opened a newer schema";
     } catch (const StoreError& e) {
-      EXPECT_NE(std::string(e.what()).find("schema version 3, newer than this server knows (2)"), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find("schema version 4, newer than this server knows (3)"), std::string::npos)
           << e.what();
     }
   }
