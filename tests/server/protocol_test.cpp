@@ -294,6 +294,15 @@ TEST(Protocol, AnswersRoundTrip) {
   EXPECT_TRUE(ok.accepted);
   EXPECT_EQ(ok.position, 12);
   EXPECT_EQ(ok.players, 340);
+  EXPECT_EQ(ok.challenge, "");
+  // A game that began as a daily challenge hears of its day's board too; the
+  // sentence is cleaned like a reason (no control characters).
+  const SubmitAnswer challenge =
+      ParseSubmitAnswer(AcceptedAnswerJson(3, 9, "Your challenge score 1200 is number 2\nof 5."));
+  EXPECT_TRUE(challenge.valid);
+  EXPECT_EQ(challenge.position, 3);
+  EXPECT_EQ(challenge.challenge, "Your challenge score 1200 is number 2 of 5.");
+  EXPECT_FALSE(ParseSubmitAnswer("{\"accepted\":true,\"position\":1,\"players\":1,\"challenge\":7}").challenge.size());
   const SubmitAnswer no = ParseSubmitAnswer(RefusedAnswerJson("Too many submissions."));
   EXPECT_TRUE(no.valid);
   EXPECT_FALSE(no.accepted);
