@@ -31,45 +31,9 @@ readonly SECONDS_OF_PLAY=20
 readonly OVERALL_SECONDS=150  # the ctest timeout is 180
 HARNESS_NAME=challenge
 HARNESS_TOOLS="curl perl"
-server_pid=""
-harness_cleanup() { kill_and_reap "$server_pid"; }
-harness_fail() {
-  if [ -f "$work/server.log" ]; then
-    echo "--- the end of the server's log"
-    tail -n 15 "$work/server.log"
-  fi
-}
 . "$(dirname "$0")/harness.sh"
-
-start_server() {
-  at "starting tarnwick-server with a challenge of ${SECONDS_OF_PLAY}s"
-  : >"$work/server.log"
-  (cd "$work" && TARNWICK_CHALLENGE_SECONDS=$SECONDS_OF_PLAY exec "$server_exe" --listen 127.0.0.1:0 \
-     --database "sqlite:$work/ranking.db" 2>>"$work/server.log" >/dev/null) &
-  server_pid=$!
-  local deadline=$(( $(now_ms) + 15000 ))
-  port=""
-  while [ -z "$port" ]; do
-    port=$(sed -n 's|^tarnwick-server: listening on http://127\.0\.0\.1:\([0-9][0-9]*\) .*|\1|p' "$work/server.log")
-    kill -0 "$server_pid" 2>/dev/null || fail "tarnwick-server ended at once"
-    [ "$(now_ms)" -lt "$deadline" ] || fail "tarnwick-server did not say where it listens within 15s"
-    [ -n "$port" ] || sleep 0.05
-  done
-}
-
-fetch() {  # path -> the body on standard output
-  curl --silent --show-error --fail --max-time 10 --noproxy '*' "http://127.0.0.1:$port$1"
-}
-
-log_has() { tr -d '\r' <"$work/game/Tarnwick.log" | grep -qF -- "$1"; }
-wait_log() {  # text seconds
-  local deadline=$(( $(now_ms) + $2 * 1000 ))
-  until log_has "$1"; do
-    game_running || fail "the game ended (status $game_rc) before logging \"$1\""
-    [ "$(now_ms)" -lt "$deadline" ] || fail "Tarnwick.log has no \"$1\" after ${2}s"
-    sleep 0.05
-  done
-}
+. "$(dirname "$0")/server_harness.sh"
+server_env=(TARNWICK_CHALLENGE_SECONDS=$SECONDS_OF_PLAY)
 
 start_xvfb
 start_server
@@ -79,9 +43,7 @@ date=$(perl -MJSON::PP -e 'print decode_json($ARGV[0])->{date}' "$challenge")
 [[ "$date" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || fail "the challenge names no date: $challenge"
 
 # 1. A normal game, then Game > Daily challenge.
-at "starting the game with TARNWICK_SERVER=http://127.0.0.1:$port"
-game_env=(no_proxy='*' NO_PROXY='*' TARNWICK_SERVER="http://127.0.0.1:$port")
-start_game
+start_online_game
 wait_new_game_dialog
 type_nickname "$NICK"
 wait_main_window
