@@ -205,20 +205,26 @@ void CTarnwickDlg::UpdateChallenge() {
   if (caption_.isEmpty()) caption_ = windowTitle();
   const GameRecord* record = g_world.record;
   const tarnwick::challenge::Start* challenge = record ? record->Challenge() : nullptr;
-  QString caption = caption_;
-  if (challenge) {
-    const QString date = QString::fromStdString(tarnwick::challenge::DateText(challenge->date));
-    if (record->ChallengeOver()) {
-      caption += QStringLiteral(" \u2014 ") + tr("daily challenge of %1: over").arg(date);
-    } else {
-      const int left = tarnwick::challenge::SecondsLeft(*challenge, g_world.GameTime());
-      caption += QStringLiteral(" \u2014 ") + tr("daily challenge of %1: %2:%3 left")
-                                                   .arg(date)
-                                                   .arg(left / 60)
-                                                   .arg(left % 60, 2, 10, QLatin1Char('0'));
+  // The tick runs for nearly every event: the caption is made again only
+  // when what it shows changes (-2: no challenge, -1: over, else seconds left).
+  const int shown = !challenge                  ? -2
+                    : record->ChallengeOver()   ? -1
+                                                : tarnwick::challenge::SecondsLeft(*challenge, g_world.GameTime());
+  if (shown != captionShown_ || g_world.originSerial != captionOrigin_) {
+    captionShown_ = shown;
+    captionOrigin_ = g_world.originSerial;
+    QString caption = caption_;
+    if (challenge) {
+      const QString date = QString::fromStdString(tarnwick::challenge::DateText(challenge->date));
+      caption += QStringLiteral(" \u2014 ") +
+                 (shown < 0 ? tr("daily challenge of %1: over").arg(date)
+                            : tr("daily challenge of %1: %2:%3 left")
+                                  .arg(date)
+                                  .arg(shown / 60)
+                                  .arg(shown % 60, 2, 10, QLatin1Char('0')));
     }
+    if (caption != windowTitle()) setWindowTitle(caption);
   }
-  if (caption != windowTitle()) setWindowTitle(caption);
   // The box waits for the event that reached the end to be handled.
   if (challenge && record->ChallengeWorld() && challengeAnnounced_ != g_world.originSerial) {
     challengeAnnounced_ = g_world.originSerial;

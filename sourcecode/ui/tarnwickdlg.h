@@ -144,5 +144,6 @@ class CTarnwickDlg : public TemplateDialog, public WatchHost {
   std::optional<int> lostGamePlace_;
   QPointer<TradeJournalWindow> journalWindow_;
   QString caption_;  // the window's own caption, without a challenge's
+  int captionShown_ = -2, captionOrigin_ = -1;  // what the caption shows now (UpdateChallenge)
   int challengeAnnounced_ = -1;  // the origin whose challenge end was announced
 };
