@@ -17,15 +17,6 @@ static CLog g_log;
 int DayOfGameTime(int gameTimeMs) { return gameTimeMs / 3600000; }
 int BeatOfGameTime(int gameTimeMs) { return (gameTimeMs / 1000) % kBeatsPerDay; }
 
-int PlayBeat(const GameWorld& w, int clockMs) {
-  return (tarnwick::WrapSub(clockMs, w.startClock) / 1000) % kBeatsPerDay;
-}
-
-int BeatsBetween(int from, int to) {
-  int d = (to - from) % kBeatsPerDay;
-  return d < 0 ? d + kBeatsPerDay : d;
-}
-
 namespace {
 
 // Writes "Day %d @%d beats" without the cost of a general formatter.
@@ -34,8 +25,9 @@ void FormatDay(char* out, int day, int beat) {
 }
 
 // Moves whole dollars out of an interest carry while it exceeds 1.0, one
-// logged dollar at a time. A carry so large that subtracting 1 no longer
-// changes it (far beyond any real game) is moved in one step.
+// dollar at a time, each logged with `logLine` unless it is null. A carry so
+// large that subtracting 1 no longer changes it (far beyond any real game) is
+// moved in one step.
 void TransferCarry(float& carry, int& target, const char* logLine) {
   while (carry > 1.0f) {
     float next = carry - 1.0f;
@@ -46,7 +38,7 @@ void TransferCarry(float& carry, int& target, const char* logLine) {
     }
     carry = next;
     target = tarnwick::SatAdd(target, 1);
-    g_log.Write("%s", logLine);
+    if (logLine) g_log.Write("%s", logLine);
   }
 }
 
@@ -84,14 +76,18 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
 
   const int s = PlayBeat(w, clockMs);
   if (s == markers.lastBeat) return;
+  const bool logging = !tarnwick::logfile::Muted();  // asked once: a replay runs this for every beat
 
   if (s % 10 == 0) {
-    g_log.Write("\nUpdating prices ...");
+    if (logging) g_log.Write("\nUpdating prices ...");
     for (int i = 0; i < w.locationCount; ++i) {
       Location& loc = w.locations[i];
-      for (int j = 0; j < loc.itemCount; ++j) {
+      const int count = CountWithin(loc.itemCount, kMaxMarketItems);
+      int moves[kMaxMarketItems];
+      random.Draw(10, moves, count);
+      for (int j = 0; j < count; ++j) {
         ItemRecord& item = loc.items[j];
-        item.price = tarnwick::SatAdd(item.price, random.R(10) - 5);
+        item.price = tarnwick::SatAdd(item.price, moves[j] - 5);
         if (item.price < item.minPrice) {
           item.price = item.minPrice;
           if (view.shown) view.news.push_back(
@@ -104,7 +100,7 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
         }
       }
     }
-    g_log.Write("done.");
+    if (logging) g_log.Write("done.");
     view.pricesMoved = true;
     // The journal: the new prices seen where the player is, and the net worth.
     if (w.journal) w.journal->PriceBeat(w, gameTime);
@@ -113,17 +109,17 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
   const int d = BeatsBetween(markers.lastBeat, s);
   const float deposit = TickInterest(w.depositRate, w.bankBalance, d);
   w.depositInterestCarry += deposit;
-  g_log.Write("\nDeposit interest rate : %3.4f[%d]", static_cast<double>(deposit), d);
+  if (logging) g_log.Write("\nDeposit interest rate : %3.4f[%d]", static_cast<double>(deposit), d);
   const int balanceBefore = w.bankBalance;  // for the journal
-  TransferCarry(w.depositInterestCarry, w.bankBalance, "\nTransfering account interest (1) ...");
+  TransferCarry(w.depositInterestCarry, w.bankBalance, logging ? "\nTransfering account interest (1) ..." : nullptr);
   if (w.journal)
     w.journal->ledger.AddInterest(LedgerKind::Interest, gameTime, std::int64_t{w.bankBalance} - balanceBefore);
 
   const float loan = TickInterest(w.loanRate, w.debt, d);
   w.loanInterestCarry += loan;
-  g_log.Write("\nLoan interest rate : %3.4f[%d]", static_cast<double>(loan), d);
+  if (logging) g_log.Write("\nLoan interest rate : %3.4f[%d]", static_cast<double>(loan), d);
   const int debtBefore = w.debt;  // for the journal
-  TransferCarry(w.loanInterestCarry, w.debt, "\nTransfering debt interest (1) ...");
+  TransferCarry(w.loanInterestCarry, w.debt, logging ? "\nTransfering debt interest (1) ..." : nullptr);
   if (w.journal)
     w.journal->ledger.AddInterest(LedgerKind::LoanInterest, gameTime, std::int64_t{w.debt} - debtBefore);
 

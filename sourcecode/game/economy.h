@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gameworld.h"
+#include "textutil.h"
 
 class Random;
 
@@ -33,9 +34,14 @@ struct EconomyView {
 int DayOfGameTime(int gameTimeMs);
 int BeatOfGameTime(int gameTimeMs);
 // The play beat: seconds since the current origin (startClock), modulo 3600.
-int PlayBeat(const GameWorld& w, int clockMs);
+inline int PlayBeat(const GameWorld& w, int clockMs) {
+  return (tarnwick::WrapSub(clockMs, w.startClock) / 1000) % kBeatsPerDay;
+}
 // Beats from `from` forward to `to` across the end of the hour, in 0 .. 3599.
-int BeatsBetween(int from, int to);
+inline int BeatsBetween(int from, int to) {
+  const int d = (to - from) % kBeatsPerDay;
+  return d < 0 ? d + kBeatsPerDay : d;
+}
 
 // One tick at clock reading `clockMs`. Logs as the tick runs.
 void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers, EconomyView& view);

@@ -261,6 +261,7 @@ void Disable() { Stream().Disable(); }
 
 ScopedMute::ScopedMute() : saved_(t_muted) { t_muted = true; }
 ScopedMute::~ScopedMute() { t_muted = saved_; }
+bool Muted() { return t_muted; }
 
 void WriteRaw(const char* text) { Stream().Put(text); }
 

@@ -47,6 +47,10 @@ class ScopedMute {
   bool saved_;
 };
 
+// True while this thread's messages are dropped (a ScopedMute lives): a loop
+// that logs much may ask once instead of at every message.
+bool Muted();
+
 // Writes text as it stands (no formatting), with line breaks as on disk.
 void WriteRaw(const char* text);
 

@@ -33,13 +33,36 @@ void GameRandom::Seed(std::uint32_t seed) {
   Next();
 }
 
-std::uint32_t GameRandom::Next() {
-  const std::uint64_t old = state_;
-  state_ = old * kMultiplier + kIncrement;
+namespace {
+
+inline std::uint32_t Step(std::uint64_t& state) {
+  const std::uint64_t old = state;
+  state = old * kMultiplier + kIncrement;
   // The top bits, xor-folded and rotated by the top five.
   const auto folded = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
   const auto rotation = static_cast<unsigned>(old >> 59u);
   return (folded >> rotation) | (folded << ((32u - rotation) & 31u));
+}
+
+}  // namespace
+
+std::uint32_t GameRandom::Next() { return Step(state_); }
+
+void GameRandom::Draw(int n, int* out, int count) {
+  if (n <= 0) {
+    Random::Draw(n, out, count);
+    return;
+  }
+  // x % n without a division per number: with M = ceil(2^64 / n), the high
+  // 64 bits of ((M * x) mod 2^64) * n are x % n for every 32-bit x and n.
+  const auto m = static_cast<std::uint32_t>(n);
+  const std::uint64_t magic = ~std::uint64_t{0} / m + 1;
+  std::uint64_t state = state_;
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t low = magic * Step(state);
+    out[i] = static_cast<int>((static_cast<unsigned __int128>(low) * m) >> 64);
+  }
+  state_ = state;
 }
 
 void ConsolePrompter::Inform(const std::string& text, PromptIcon, const std::string& caption) {

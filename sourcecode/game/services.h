@@ -31,6 +31,11 @@ class Random {
     return false;
   }
   int R(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<std::uint32_t>(n)) : 0; }
+  // count numbers in a row, each what R(n) would give: the same numbers in
+  // the same order, for loops that draw many (the market's price moves).
+  virtual void Draw(int n, int* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = R(n);
+  }
 };
 
 // Message boxes. Captions default to the program's standard caption.
@@ -66,6 +71,7 @@ class GameRandom final : public Random {
   GameRandom();
   void Seed(std::uint32_t seed) override;
   std::uint32_t Next() override;
+  void Draw(int n, int* out, int count) override;
   bool GetState(std::uint64_t& state) const override {
     state = state_;
     return true;

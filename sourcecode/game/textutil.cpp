@@ -57,12 +57,6 @@ bool IsPlainFolderName(std::string_view name, std::size_t maxLength) {
   return !IsReservedDeviceName(name);
 }
 
-std::int32_t ClampToInt(std::int64_t v) {
-  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
 std::int32_t TruncToInt(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();

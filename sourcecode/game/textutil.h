@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,11 @@ inline std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
 }
 
 // Money and counters saturate at the ends of the int range instead of overflowing.
-std::int32_t ClampToInt(std::int64_t v);
+inline std::int32_t ClampToInt(std::int64_t v) {
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
 inline std::int32_t SatAdd(std::int32_t a, std::int64_t b) { return ClampToInt(std::int64_t{a} + b); }
 
 // Truncates toward zero; NaN gives 0 and values beyond the int range saturate.
