@@ -16,7 +16,9 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -25,6 +27,12 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tarnwick::server {
 
@@ -37,11 +45,30 @@ using error_code = boost::system::error_code;
 
 namespace {
 
+// Makes the calling thread `nice` steps less eager for the processor than
+// the others of the process (Linux gives each thread its own nice value).
+void LowerPriority(int nice) {
+#ifdef __linux__
+  if (nice > 0) {
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, tid, std::min(19, now + nice));
+  }
+#else
+  (void)nice;
+#endif
+}
+
 // A fixed number of threads taking jobs from a bounded queue.
 class WorkerPool {
  public:
-  WorkerPool(std::size_t threads, std::size_t capacity) : capacity_(capacity) {
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  WorkerPool(std::size_t threads, std::size_t capacity, int nice = 0) : capacity_(capacity) {
+    for (std::size_t i = 0; i < threads; ++i)
+      threads_.emplace_back([this, nice] {
+        LowerPriority(nice);
+        Work();
+      });
   }
   ~WorkerPool() { Stop(); }
   // False when the queue is full or the pool stopped: the job is dropped.
@@ -109,7 +136,9 @@ struct HttpServer::Impl {
         ioc(static_cast<int>(std::max<std::size_t>(1, l.ioThreads))),
         acceptor(asio::make_strand(ioc)),
         shutdownTimer(acceptor.get_executor()),
-        pool(std::max<std::size_t>(1, l.workers), l.queueCapacity) {}
+        pool(std::max<std::size_t>(1, l.workers), l.queueCapacity),
+        replays(l.replayWorkers ? l.replayWorkers : std::max(1u, std::thread::hardware_concurrency()),
+                l.replayQueueCapacity, l.replayNice) {}
 
   void DoAccept();
   void OnAccepted(tcp::socket socket);
@@ -138,6 +167,7 @@ struct HttpServer::Impl {
   asio::steady_timer shutdownTimer;
   asio::steady_timer acceptRetry{acceptor.get_executor()};
   WorkerPool pool;
+  WorkerPool replays;  // the submissions: see HttpLimits::replayWorkers
 };
 
 namespace {
@@ -341,7 +371,8 @@ class Session : public std::enable_shared_from_this<Session> {
     phase.store(kWorking);
     timer_.cancel();
     auto self = shared_from_this();
-    const bool queued = server_.pool.TryPost([self, req = std::move(req)]() {
+    WorkerPool& workers = Service::Replays(req) ? server_.replays : server_.pool;
+    const bool queued = workers.TryPost([self, req = std::move(req)]() {
       Response res = self->server_.service.Handle(req);
       asio::post(self->socket_.get_executor(),
                  [self, res = std::move(res)]() mutable { self->Answer(std::move(res)); });
@@ -537,6 +568,7 @@ HttpServer::HttpServer(Service& service, HttpLimits limits) : impl_(std::make_un
 HttpServer::~HttpServer() {
   impl_->stopped.store(true);
   impl_->pool.Stop();
+  impl_->replays.Stop();
 }
 
 int HttpServer::Listen(const std::string& host, int port, std::string& error) {

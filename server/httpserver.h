@@ -12,8 +12,9 @@
 // and answered one after another, in order. Open connections are capped
 // overall and per address; a new connection past a cap closes the one that
 // has waited longest for a request of its own (the oldest idle one). The
-// work queue of the database workers is bounded: when it is full the answer
-// is 503 with Retry-After, at once. Shutdown() stops accepting, answers the
+// work queues of the database workers and of the replay workers (the
+// submissions) are bounded: when one is full the answer is 503 with
+// Retry-After, at once. Shutdown() stops accepting, answers the
 // requests in flight, closes idle connections at once and everything else
 // at the shutdown deadline.
 #pragma once
@@ -32,6 +33,13 @@ struct HttpLimits {
   std::size_t ioThreads = 2;
   std::size_t workers = 16;
   std::size_t queueCapacity = 256;      // requests waiting for a worker
+  // Submissions, which replay a whole game, go to workers of their own: as
+  // many as the machine has cores (0), at a lower scheduling priority, so
+  // that a crowd of submissions neither holds the page workers nor takes the
+  // processor from the I/O threads and the pages.
+  std::size_t replayWorkers = 0;
+  std::size_t replayQueueCapacity = 64;  // submissions waiting for a replay worker
+  int replayNice = 5;                    // added to the replay workers' nice value (Linux)
   std::size_t headerBytes = 8 * 1024;   // request line and header lines together
   std::size_t headerLines = 64;
   std::size_t bodyBytes = protocol::kMaxSubmissionBytes;

@@ -63,6 +63,9 @@ Environment:
                           connection that has waited longest for a request
                           is closed.
   TARNWICK_WORKERS        threads for the database's work (default 16)
+  TARNWICK_REPLAY_WORKERS  threads that replay the submitted games (default
+                          0: one per core), at a lower priority than the
+                          rest, with a queue of 64 submissions
   TARNWICK_IO_THREADS     threads for the connections (default 2)
   TARNWICK_CHALLENGE_GRACE  seconds after the end of its UTC date that a
                           daily challenge still takes games (default 3600)
@@ -219,6 +222,8 @@ int main(int argc, char** argv) {
       "TARNWICK_MAX_CONNECTIONS_PER_ADDRESS", static_cast<long long>(limits.maxConnectionsPerAddress), 1));
   limits.workers = static_cast<std::size_t>(
       WholeNumberFromEnv("TARNWICK_WORKERS", static_cast<long long>(limits.workers), 1));
+  limits.replayWorkers = static_cast<std::size_t>(
+      WholeNumberFromEnv("TARNWICK_REPLAY_WORKERS", static_cast<long long>(limits.replayWorkers), 0));
   limits.ioThreads = static_cast<std::size_t>(
       WholeNumberFromEnv("TARNWICK_IO_THREADS", static_cast<long long>(limits.ioThreads), 1));
   config.challenge.graceSeconds = WholeNumberFromEnv("TARNWICK_CHALLENGE_GRACE", config.challenge.graceSeconds, 0);

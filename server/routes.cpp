@@ -500,11 +500,13 @@ Response Service::Submit(const Request& req) {
   return Refused(429, "Too many submissions from your address: please wait a minute.");
 }
 
+bool Service::Replays(const Request& req) { return req.method == "POST" && req.path == "/ranking/submit"; }
+
 Response Service::Handle(const Request& req) {
   const std::string& p = req.path;
   try {
     if (req.method == "POST") {
-      if (p == "/ranking/submit") return Submit(req);
+      if (Replays(req)) return Submit(req);
     } else if (IsGet(req)) {
       if (p == "/version.txt") return Text(config_.latestVersion + "\n");
       if (p == "/healthz") return HandleHealth(store_);

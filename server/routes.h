@@ -85,6 +85,10 @@ class Service {
   // it on its I/O threads, and Handle on a worker thread when it has none.
   std::optional<Response> Quick(const Request& req);
 
+  // Whether `req` is a submission, whose answer replays a whole game: the
+  // HTTP layer gives those workers of their own.
+  static bool Replays(const Request& req);
+
   // The answer to `req` (its address filled in). Thread-safe; never throws:
   // a store that fails answers 503.
   Response Handle(const Request& req);

@@ -93,11 +93,14 @@ TEST(Http, ConnectionsPerAddressAreCappedOldestIdleFirst) {
   EXPECT_LE(svc.server().Connections(), 8u);
 }
 
-// A full work queue answers 503 with Retry-After at once.
+// A full queue of submissions answers 503 with Retry-After at once, and
+// the submissions waiting hold no worker of the other requests.
 TEST(Http, AFullWorkQueueAnswers503AtOnce) {
   HttpLimits limits;
   limits.workers = 1;
   limits.queueCapacity = 1;
+  limits.replayWorkers = 1;
+  limits.replayQueueCapacity = 1;
   ServiceConfig config;
   config.rateLimit = 0;
   LocalService svc(config, limits);
@@ -124,6 +127,11 @@ TEST(Http, AFullWorkQueueAnswers503AtOnce) {
   EXPECT_EQ(c->get_header_value("Retry-After"), "1");
   EXPECT_TRUE(protocol::ParseSubmitAnswer(c->body).valid) << c->body;
   EXPECT_LT(took, 0.5);
+  for (const char* path : {"/healthz", "/api/ranking", "/healthz"}) {
+    const auto page = svc.Client().Get(path);
+    ASSERT_TRUE(page) << path;
+    EXPECT_EQ(page->status, 200) << path;
+  }
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   EXPECT_EQ(a.get()->status, 200);
