@@ -42,10 +42,17 @@ void TransferCarry(float& carry, int& target, const char* logLine) {
   }
 }
 
-float TickInterest(int rate, int amount, int beats) {
+// The interest of `beats` beats on `amount` at `rate` percent a game day.
+// The interest of one beat is kept with the rate and amount it was worked
+// out for: the two divisions cost more than the rest of a quiet tick, and
+// rate and amount stay the same for most beats.
+float TickInterest(int rate, int amount, int beats, EconomyMarkers::Interest& kept) {
   const long long product = static_cast<long long>(rate) * amount;
-  const float perBeat = static_cast<float>(static_cast<double>(product) / 100.0 / 3600.0);
-  return static_cast<float>(static_cast<double>(beats) * static_cast<double>(perBeat));
+  if (product != kept.product) {
+    kept.product = product;
+    kept.perBeat = static_cast<float>(static_cast<double>(product) / 100.0 / 3600.0);
+  }
+  return static_cast<float>(static_cast<double>(beats) * static_cast<double>(kept.perBeat));
 }
 
 }  // namespace
@@ -107,7 +114,7 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
   }
 
   const int d = BeatsBetween(markers.lastBeat, s);
-  const float deposit = TickInterest(w.depositRate, w.bankBalance, d);
+  const float deposit = TickInterest(w.depositRate, w.bankBalance, d, markers.deposit);
   w.depositInterestCarry += deposit;
   if (logging) g_log.Write("\nDeposit interest rate : %3.4f[%d]", static_cast<double>(deposit), d);
   const int balanceBefore = w.bankBalance;  // for the journal
@@ -115,7 +122,7 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
   if (w.journal)
     w.journal->ledger.AddInterest(LedgerKind::Interest, gameTime, std::int64_t{w.bankBalance} - balanceBefore);
 
-  const float loan = TickInterest(w.loanRate, w.debt, d);
+  const float loan = TickInterest(w.loanRate, w.debt, d, markers.loan);
   w.loanInterestCarry += loan;
   if (logging) g_log.Write("\nLoan interest rate : %3.4f[%d]", static_cast<double>(loan), d);
   const int debtBefore = w.debt;  // for the journal

@@ -17,6 +17,13 @@ struct EconomyMarkers {
   int gameLocked = 0;  // while 1 the tick does nothing
   int lastBeat = 0;    // play beat seen by the previous tick
   int origin = 0;      // GameWorld::originSerial that lastBeat belongs to
+  // The interest of one beat, kept while rate times amount stays the same
+  // (a product of 0 gives 0).
+  struct Interest {
+    long long product = 0;
+    float perBeat = 0.0f;
+  };
+  Interest deposit, loan;
 };
 
 // What the window shows after a tick. Reused from tick to tick, so a tick
