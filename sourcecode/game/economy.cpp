@@ -94,16 +94,21 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
       random.Draw(10, moves, count);
       for (int j = 0; j < count; ++j) {
         ItemRecord& item = loc.items[j];
-        item.price = tarnwick::SatAdd(item.price, moves[j] - 5);
-        if (item.price < item.minPrice) {
-          item.price = item.minPrice;
-          if (view.shown) view.news.push_back(
-              tarnwick::Format(TrFormat("Formats", "[%s] Prices for %s's dropped to a minimum."), loc.name, item.name));
-        }
-        if (item.price > item.maxPrice) {
-          item.price = item.maxPrice;
-          if (view.shown) view.news.push_back(
-              tarnwick::Format(TrFormat("Formats", "[%s] Prices for %s's have raised to a maximum."), loc.name, item.name));
+        // Clamped without branches: whether a price touches its bounds is
+        // chance, which no branch predictor guesses.
+        int price = tarnwick::SatAdd(item.price, moves[j] - 5);
+        const bool dropped = price < item.minPrice;
+        price = dropped ? item.minPrice : price;
+        const bool raised = price > item.maxPrice;
+        price = raised ? item.maxPrice : price;
+        item.price = price;
+        if (view.shown) {
+          if (dropped)
+            view.news.push_back(tarnwick::Format(TrFormat("Formats", "[%s] Prices for %s's dropped to a minimum."),
+                                                 loc.name, item.name));
+          if (raised)
+            view.news.push_back(tarnwick::Format(
+                TrFormat("Formats", "[%s] Prices for %s's have raised to a maximum."), loc.name, item.name));
         }
       }
     }
