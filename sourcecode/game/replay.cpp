@@ -230,11 +230,12 @@ void Replay::ApplyTick(std::int32_t delta) {
     return;
   }
   // The tick moves interest one dollar at a time: its cost grows with the
-  // interest, which compounds without end over a long enough game.
+  // interest, which compounds without end over a long enough game. (An
+  // estimate of a bound: a multiplication, not a division, on every tick.)
   const double beats = BeatsBetween(economy_.lastBeat, beat);
   interestMoved_ += (std::fabs(static_cast<double>(w.depositRate) * w.bankBalance) +
                      std::fabs(static_cast<double>(w.loanRate) * w.debt)) *
-                    beats / 360000.0;
+                    beats * (1.0 / 360000.0);
   if (interestMoved_ > kMaxInterestMoved) {
     Fail(Format("the interest of this game grows beyond what a replay follows ($%.0f million)",
                 kMaxInterestMoved / 1e6));
