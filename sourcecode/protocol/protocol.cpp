@@ -1,5 +1,6 @@
 #include "protocol.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -424,33 +425,36 @@ std::string Base64(std::string_view bytes) {
 }
 
 bool FromBase64(std::string_view text, std::string& bytes) {
+  // The value of each character, -1 for those outside the alphabet: a
+  // record's 30 KB are decoded without a branch per character.
+  static constexpr auto kValues = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64[i])] = static_cast<std::int8_t>(i);
+    return t;
+  }();
   bytes.clear();
   if (text.size() % 4 != 0) return false;
-  bytes.reserve(text.size() / 4 * 3);
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
+  bytes.resize(text.size() / 4 * 3);
+  char* out = bytes.data();
   for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
     int pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+    if (i + 4 == text.size() && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
     std::uint32_t v = 0;
+    int bad = 0;
     for (int k = 0; k < 4; ++k) {
-      const int d = k >= 4 - pad ? 0 : value(text[i + static_cast<std::size_t>(k)]);
-      if (d < 0) return false;
-      v = (v << 6) | static_cast<std::uint32_t>(d);
+      const int d = k >= 4 - pad ? 0 : kValues[static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)])];
+      bad |= d;  // negative once any character is outside the alphabet
+      v = (v << 6) | (static_cast<std::uint32_t>(d) & 63u);
     }
+    if (bad < 0) return false;
     // The bits a padded group leaves over must be zero (one spelling per byte string).
     if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) return false;
-    bytes += static_cast<char>(v >> 16);
-    if (pad < 2) bytes += static_cast<char>((v >> 8) & 0xFF);
-    if (pad < 1) bytes += static_cast<char>(v & 0xFF);
+    *out++ = static_cast<char>(v >> 16);
+    if (pad < 2) *out++ = static_cast<char>((v >> 8) & 0xFF);
+    if (pad < 1) *out++ = static_cast<char>(v & 0xFF);
   }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return true;
 }
 
