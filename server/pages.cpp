@@ -453,8 +453,12 @@ std::string DownloadPageHtml(const std::string& latestVersion) {
 }
 
 std::string MissingPlayerPageHtml(const std::string& nickname) {
-  std::string out = Head("No such player \u2013 Tarnwick");
-  out += "<h1>No such player</h1>\n<div class=\"box\"><p>Nobody of that name has submitted a score.</p>"
+  std::string out = Head("Not in the ranking \u2013 Tarnwick");
+  // A player whose scores came before games were replayed is kept, but
+  // listed only once they submit a game the server replays.
+  out += "<h1>Not in the ranking</h1>\n<div class=\"box\"><p>Nobody of that name has a verified game in the "
+         "ranking. Scores submitted before the server replayed games count once their player submits a new "
+         "game.</p>"
          "<form class=\"search\" action=\"/ranking\" method=\"get\" role=\"search\">"
          "<input type=\"search\" name=\"q\" maxlength=\"255\" dir=\"auto\" aria-label=\"Nickname\" value=\"" +
          HtmlEscape(nickname) + "\"><button type=\"submit\">Search</button></form>"
