@@ -20,6 +20,11 @@
 
 namespace fuzz {
 
+// True in the corpus replay (replay_main.cpp sets it before the first input),
+// false under libFuzzer: a target may bound a campaign's inputs more tightly
+// than the replay that ctest runs under both sanitizers.
+inline bool corpusReplay = false;
+
 inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }

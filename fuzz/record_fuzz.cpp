@@ -7,27 +7,11 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_replay.h"
 #include "gameworld.h"
 #include "record.h"
 #include "replay.h"
 #include "worldfiles.h"
-
-namespace {
-
-const WorldFiles& Shipped() {
-  static const WorldFiles files = [] {
-    WorldFiles f;
-    std::string error;
-    if (!ReadWorldFiles(TARNWICK_SOURCE_DIR "/data", f, error)) {
-      std::fprintf(stderr, "the shipped world files cannot be read: %s\n", error.c_str());
-      std::abort();
-    }
-    return f;
-  }();
-  return files;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes = fuzz::Text(data, size);
@@ -43,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(FormatRecord(again) == written);
   }
 
-  ReplayLimits limits;
-  limits.maxCpuMs = 500;  // a slow input is refused quickly, so the campaign goes on
-  const ReplayResult r = ReplayGame(bytes, Shipped(), limits);
+  if (fuzz::BeyondCampaign(bytes)) return 0;
+  const ReplayResult r = ReplayGame(bytes, fuzz::Shipped(), fuzz::Limits());
   FUZZ_CHECK(r.ok || r.reason.rfind("step ", 0) == 0);
   if (!r.ok) return 0;
   FUZZ_CHECK(parsed);

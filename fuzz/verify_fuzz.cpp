@@ -11,31 +11,15 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_replay.h"
 #include "protocol.h"
 #include "replay.h"
 
 namespace {
 
 namespace protocol = tarnwick::protocol;
-
-const WorldFiles& Shipped() {
-  static const WorldFiles files = [] {
-    WorldFiles f;
-    std::string error;
-    if (!ReadWorldFiles(TARNWICK_SOURCE_DIR "/data", f, error)) {
-      std::fprintf(stderr, "the shipped world files cannot be read: %s\n", error.c_str());
-      std::abort();
-    }
-    return f;
-  }();
-  return files;
-}
-
-ReplayLimits Limits() {
-  ReplayLimits limits;
-  limits.maxCpuMs = 500;  // a slow input is refused quickly, so the campaign goes on
-  return limits;
-}
+using fuzz::Limits;
+using fuzz::Shipped;
 
 }  // namespace
 
@@ -46,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string record, error;
     const bool decoded = protocol::DecodeRecord(protocol::Base64(rest), kMaxRecordBytes, record, error);
     FUZZ_CHECK(decoded ? record.size() <= kMaxRecordBytes : !error.empty() && record.empty());
-    if (!decoded) return 0;
+    if (!decoded || fuzz::BeyondCampaign(record)) return 0;
     protocol::Submission s;
     s.nickname = "Fuzz";
     s.key = std::string(32, 'a');
@@ -58,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Its own figures: what the replay gives, as the game would send them.
+  if (fuzz::BeyondCampaign(rest)) return 0;
   const ReplayResult r = ReplayGame(rest, Shipped(), Limits());
   if (!r.ok) return 0;
   protocol::Submission s = protocol::SubmissionFromWorld(*r.world, std::string(32, 'b'),

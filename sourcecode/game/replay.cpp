@@ -271,6 +271,11 @@ bool Replay::NextEvent() {
     }
     kindBefore_ = lastKind_;
     lastKind_ = ev_.kind;
+    // Nothing is applied to a world that no new game has set up.
+    if (reader_.EventsRead() == 1 && ev_.kind != EventKind::Begin) {
+      Fail("the record does not begin with a new game");
+      return false;
+    }
     if ((reader_.EventsRead() & 1023) == 0) CheckCpu();
     switch (ev_.kind) {
       case EventKind::Tick:
@@ -554,17 +559,13 @@ void Replay::Run() {
   out_.world = std::make_unique<GameWorld>();
   view_.shown = false;
   if (!NextEvent()) {
-    if (!failed_) {
-      out_.step = 0;
-      out_.reason = "the record holds no steps";
+    if (!failed_) {  // a header that counts no events: the first is missing
+      out_.step = 1;
+      out_.reason = "step 1: the record holds no steps";
     }
     return;
   }
-  if (ev_.kind != EventKind::Begin) {
-    Fail("the record does not begin with a new game");
-    return;
-  }
-  Begin();
+  Begin();  // NextEvent saw to it that the first event is the new game
   while (NextEvent()) {
     switch (ev_.kind) {
       case EventKind::Begin: Fail("a second new game inside one record"); break;

@@ -378,9 +378,12 @@ TEST_F(TamperingTest, ACutRecordAndAChangedPlayerFileAreRefused) {
 
 TEST(GameRecordFormat, TheReaderRefusesWhatIsNoRecord) {
   using namespace std::string_literals;
+  // The reader's reason, and the replay's when it says more: the replay
+  // names the step it stopped at, and applies nothing before a new game.
   const struct {
     std::string bytes;
     const char* reason;
+    const char* replayReason = nullptr;
   } cases[] = {
       {"", "not a game record"},
       {"TWGR\x02\x01", "version 2"},
@@ -393,7 +396,11 @@ TEST(GameRecordFormat, TheReaderRefusesWhatIsNoRecord) {
       {"TWGR\x01\x01\x07\x04", "unknown settings"},
       {"TWGR\x01\x01\x13\x00\x80\x00\x00\x00"s, "damaged result"},
       {"TWGR\x01\x00"s + "extra", "bytes after the last step"},
-      {std::string("TWGR\x01\x01\x04\x02", 8), "does not begin with a new game"},
+      {"TWGR\x01\x00"s, "does not end with a save", "step 1: the record holds no steps"},
+      {std::string("TWGR\x01\x01\x04\x02", 8), "does not begin with a new game",
+       "step 1 (tick): the record does not begin with a new game"},
+      {"TWGR\x01\x02\x06\x01\x03\x00\x00\x00\x00\x00"s, "does not begin with a new game",
+       "step 1 (travel to location 1): the record does not begin with a new game"},
       {std::string(kMaxRecordBytes + 1, 'x'), "larger than 4 MB"},
   };
   for (const auto& c : cases) {
@@ -403,7 +410,9 @@ TEST(GameRecordFormat, TheReaderRefusesWhatIsNoRecord) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.reason << ": " << error;
     const ReplayResult r = ReplayGame(c.bytes, WorldFiles{});
     EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.reason.empty());
+    EXPECT_EQ(r.reason.rfind("step ", 0), 0u) << r.reason;
+    EXPECT_NE(r.reason.find(c.replayReason ? c.replayReason : c.reason), std::string::npos)
+        << c.reason << ": " << r.reason;
   }
 }
 
