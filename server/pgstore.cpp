@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -131,9 +132,10 @@ UPDATE players SET
   best_efficiency = COALESCE((SELECT s.efficiency FROM submissions s WHERE s.player_id = players.id
                           AND s.score = players.best_score ORDER BY s.id LIMIT 1), 0);
 CREATE INDEX players_fold ON players(nickname_fold, nickname);
-)sql", kScoreBucketsTable, kFillScoreBuckets, R"sql(CREATE INDEX rate_limits_minute ON rate_limits(minute);
+)sql", kScoreBucketsTable, R"sql(CREATE INDEX rate_limits_minute ON rate_limits(minute);
 UPDATE schema_version SET version = 2;
 )sql");
+// ... and then the buckets are filled (FillScoreBucketsSql, ranking.h).
 
 // Version 2 to 3: the figures of version 2 were believed as sent. Players
 // keep their nickname, key and submissions (marked unverified); their best
@@ -155,12 +157,13 @@ UPDATE schema_version SET version = 3;
 )sql";
 
 // The functions of schema version 3. Every server that opens the database
-// replaces them (under the opening lock), so they always match the tables.
-// The bucket arithmetic mirrors BucketRanges() and kBucketLevels in store.h:
-// levels 0, 6, ..., 30; at each level below 30 the buckets strictly between
-// the score's own and the end of its parent bucket, at level 30 every bucket
-// above the score's. Everything is PL/pgSQL, whose plans a connection keeps.
-const char* const kFunctions = R"sql(
+// replaces them (under the opening lock), so they always match the tables
+// and the ranking's levels: the marks @LEVELS@ (the shifts, "0, 6, ..."),
+// @LEVEL_ROWS@ ("(0), (6), ..."), @TOP_LEVEL@, @ABOVE@ (the bucket ranges
+// above p_score, BucketRanges() in SQL) and @FILL@ (FillScoreBucketsSql) are
+// filled from kBucketLevels (ranking.h) by FunctionsSql(). Everything is
+// PL/pgSQL, whose plans a connection keeps.
+constexpr char kFunctions[] = R"sql(
 -- The players' moves between scores (-1: none), appended by the submissions
 -- and folded into score_buckets by tarnwick_fold_buckets (every server calls
 -- it a few times a second): a submission then takes no lock that every
@@ -181,11 +184,11 @@ CREATE VIEW score_bucket_counts AS
   SELECT b.level, b.bucket, b.players FROM score_buckets b
   UNION ALL
   SELECT l.level, m.to_score >> l.level, 1::BIGINT FROM score_moves m,
-      (VALUES (0), (6), (12), (18), (24), (30)) AS l(level)
+      (VALUES @LEVEL_ROWS@) AS l(level)
     WHERE m.to_score >= 0 AND (m.from_score < 0 OR (m.from_score >> l.level) <> (m.to_score >> l.level))
   UNION ALL
   SELECT l.level, m.from_score >> l.level, -1::BIGINT FROM score_moves m,
-      (VALUES (0), (6), (12), (18), (24), (30)) AS l(level)
+      (VALUES @LEVEL_ROWS@) AS l(level)
     WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l.level) <> (m.to_score >> l.level));
 
 -- The attempts of the rate limit need no durability: a crash may forget
@@ -206,7 +209,7 @@ $$;
 CREATE OR REPLACE FUNCTION tarnwick_player_count() RETURNS BIGINT
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 30) + tarnwick_moved_players();
+  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = @TOP_LEVEL@) + tarnwick_moved_players();
 END $$;
 
 -- Moves the log into score_buckets in one transaction (one server at a
@@ -227,10 +230,10 @@ BEGIN
   PERFORM set_config('synchronous_commit', 'off', true);
   WITH moved AS (DELETE FROM score_moves RETURNING from_score, to_score),
        deltas AS (
-         SELECT l AS level, m.to_score >> l AS bucket, 1 AS players FROM moved m, unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+         SELECT l AS level, m.to_score >> l AS bucket, 1 AS players FROM moved m, unnest(ARRAY[@LEVELS@]) AS l
            WHERE m.to_score >= 0 AND (m.from_score < 0 OR (m.from_score >> l) <> (m.to_score >> l))
          UNION ALL
-         SELECT l, m.from_score >> l, -1 FROM moved m, unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+         SELECT l, m.from_score >> l, -1 FROM moved m, unnest(ARRAY[@LEVELS@]) AS l
            WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l) <> (m.to_score >> l))),
        sums AS (SELECT d.level, d.bucket, SUM(d.players) AS players FROM deltas d GROUP BY d.level, d.bucket)
   SELECT array_agg(u.level ORDER BY u.level, u.bucket), array_agg(u.bucket ORDER BY u.level, u.bucket),
@@ -266,25 +269,11 @@ DECLARE
 BEGIN
   -- One index range per level (a UNION ALL of plain index scans: a bitmap
   -- scan over all six would cost more in its set-up than in its reading).
-  SELECT COALESCE(SUM(r.players) FILTER (WHERE r.above), 0), COALESCE(SUM(r.players) FILTER (WHERE r.level = 30), 0)
+  SELECT COALESCE(SUM(r.players) FILTER (WHERE r.above), 0),
+         COALESCE(SUM(r.players) FILTER (WHERE r.level = @TOP_LEVEL@), 0)
     INTO v_above, o_players
     FROM (
-      SELECT b.level, b.players, true AS above FROM score_buckets b
-        WHERE b.level = 0 AND b.bucket > p_score AND b.bucket < (((p_score >> 6) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
-        WHERE b.level = 6 AND b.bucket > (p_score >> 6) AND b.bucket < (((p_score >> 12) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
-        WHERE b.level = 12 AND b.bucket > (p_score >> 12) AND b.bucket < (((p_score >> 18) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
-        WHERE b.level = 18 AND b.bucket > (p_score >> 18) AND b.bucket < (((p_score >> 24) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
-        WHERE b.level = 24 AND b.bucket > (p_score >> 24) AND b.bucket < (((p_score >> 30) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, b.bucket > (p_score >> 30) FROM score_buckets b WHERE b.level = 30
+@ABOVE@
     ) r;
   -- The moves not folded yet, in one pass: a player who moved from f to t
   -- is now above the score when t is, and was counted above it when f was.
@@ -301,6 +290,16 @@ CREATE OR REPLACE FUNCTION tarnwick_position(p_score BIGINT, p_time BIGINT, p_ni
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (SELECT s.o_position FROM tarnwick_standing(p_score, p_time, p_nickname) s);
+END $$;
+
+-- score_buckets made again from players (after players were loaded
+-- in bulk, as the load tests' seed does).
+CREATE OR REPLACE FUNCTION tarnwick_fill_buckets() RETURNS VOID
+LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM score_moves;
+  DELETE FROM score_buckets;
+@FILL@
 END $$;
 
 -- Moves one player from score p_from (-1: none) to p_to (-1: none): one row
@@ -426,11 +425,12 @@ DECLARE
   v_high BIGINT := 9223372036854775807;
   v_bucket BIGINT;
   v_found BOOLEAN;
+  v_levels INTEGER[] := ARRAY[@LEVELS@];
   v_level INTEGER;
   v_row RECORD;
 BEGIN
-  FOR i IN REVERSE 5..0 LOOP
-    v_level := i * 6;
+  FOR i IN REVERSE array_length(v_levels, 1)..1 LOOP
+    v_level := v_levels[i];
     v_found := false;
     FOR v_row IN SELECT b.bucket, SUM(b.players) AS players FROM score_bucket_counts b
         WHERE b.level = v_level AND b.bucket > v_low AND b.bucket < v_high
@@ -445,9 +445,9 @@ BEGIN
     IF NOT v_found THEN
       RETURN;
     END IF;
-    IF i > 0 THEN
-      v_low := (v_bucket << 6) - 1;
-      v_high := (v_bucket + 1) << 6;
+    IF i > 1 THEN
+      v_low := (v_bucket << (v_level - v_levels[i - 1])) - 1;
+      v_high := (v_bucket + 1) << (v_level - v_levels[i - 1]);
     END IF;
   END LOOP;
   RETURN QUERY
@@ -458,6 +458,36 @@ BEGIN
       LIMIT p_limit OFFSET p_offset - v_before;
 END $$;
 )sql";
+
+// kFunctions with its marks filled from the ranking's levels.
+std::string FunctionsSql() {
+  const auto shift = [](const BucketLevel& l) { return std::to_string(l.shift); };
+  const std::map<std::string, std::string> marks = {
+      {"@LEVELS@", JoinLevels(shift, ", ")},
+      {"@LEVEL_ROWS@", JoinLevels([&](const BucketLevel& l) { return "(" + shift(l) + ")"; }, ", ")},
+      {"@TOP_LEVEL@", std::to_string(kTopBucketLevel)},
+      // One index range of each level (a UNION ALL of plain index scans);
+      // the top level is read whole, for the player count as well.
+      {"@ABOVE@", JoinLevels(
+                      [&](const BucketLevel& l) {
+                        const std::string level = shift(l);
+                        if (l.top)
+                          return "      SELECT b.level, b.players, b.bucket > (p_score >> " + level +
+                                 ") FROM score_buckets b WHERE b.level = " + level;
+                        return "      SELECT b.level, b.players, true AS above FROM score_buckets b\n"
+                               "        WHERE b.level = " + level + " AND b.bucket > (p_score >> " + level +
+                               ") AND b.bucket < (((p_score >> " + std::to_string(l.parent) + ") + 1) << " +
+                               std::to_string(l.width) + ")";
+                      },
+                      "\n      UNION ALL\n")},
+      {"@FILL@", FillScoreBucketsSql()},
+  };
+  std::string sql = kFunctions;
+  for (const auto& [mark, text] : marks)
+    for (std::size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
+      sql.replace(at, mark.size(), text);
+  return sql;
+}
 
 // The daily challenge's tables and functions (store.h), created whenever
 // they are missing; the functions replaced at every opening.
@@ -1037,13 +1067,14 @@ class PgStore final : public Store {
       c.Exec(kMigrateV2ToV3);
     } else if (version == 1) {
       c.Exec(kMigrateV1ToV2.data());
+      c.Exec(FillScoreBucketsSql().c_str());
       c.Exec(kMigrateV2ToV3);
     } else if (version == 2) {
       c.Exec(kMigrateV2ToV3);
     } else if (version != kSchemaVersion) {
       throw SchemaVersionError("The ranking database (PostgreSQL)", version);
     }
-    c.Exec(kFunctions);
+    c.Exec(FunctionsSql().c_str());
     c.Exec(kChallengeSchema);
     t.Commit();
   }

@@ -143,8 +143,9 @@ DROP TABLE players;
 DROP TABLE rate_limits;
 ALTER TABLE players_new RENAME TO players;
 ALTER TABLE submissions_new RENAME TO submissions;
-)sql", kPlayersIndexes, kScoreBucketsTable, kFillScoreBuckets, kRateLimitsTable, R"sql(UPDATE schema_version SET version = 2;
+)sql", kPlayersIndexes, kScoreBucketsTable, kRateLimitsTable, R"sql(UPDATE schema_version SET version = 2;
 )sql");
+// ... and then the buckets are filled (FillScoreBucketsSql, ranking.h).
 
 // The daily challenge's tables (store.h), created whenever they are missing.
 constexpr char kChallengeTables[] = R"sql(
@@ -850,6 +851,7 @@ class SqliteStore final : public Store {
       c.Exec(kMigrateV2ToV3);
     } else if (version == 1) {
       c.Exec(kMigrateV1ToV2.data());
+      c.Exec(FillScoreBucketsSql().c_str());
       c.Exec(kMigrateV2ToV3);
     } else if (version == 2) {
       c.Exec(kMigrateV2ToV3);
@@ -929,26 +931,22 @@ class SqliteStore final : public Store {
     }
   }
 
-  static long long Count(Connection& c) {
-    auto st = c.Prepare("SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = 30");
+  long long Count(Connection& c) const {
+    auto st = c.Prepare(countSql_.c_str());
     st.Step();
     return st.Int(0);
   }
 
-  // Players with a best score strictly above `score`.
-  static long long CountAbove(Connection& c, long long score) {
-    long long above = 0;
-    for (const BucketRange& r : BucketRanges(score)) {
-      auto st = c.Prepare(
-          "SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = ?1 AND bucket > ?2 AND bucket < ?3");
-      st.Bind(1, r.level).Bind(2, r.low).Bind(3, r.high < 0 ? std::numeric_limits<long long>::max() : r.high);
-      st.Step();
-      above += st.Int(0);
-    }
-    return above;
+  // Players with a best score strictly above `score`: one statement over
+  // the bucket ranges of every level (built from kBucketLevels).
+  long long CountAbove(Connection& c, long long score) const {
+    auto st = c.Prepare(countAboveSql_.c_str());
+    st.Bind(1, score);
+    st.Step();
+    return st.Int(0);
   }
 
-  static long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) {
+  long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) {
     auto st = c.Prepare(
         "SELECT COUNT(*) FROM players WHERE " TARNWICK_TIES_BEFORE("?1", "?2", "?3"));
     st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
@@ -1044,6 +1042,11 @@ class SqliteStore final : public Store {
   }
 
   const std::string path_;
+  // Built from the ranking's levels (ranking.h); kept for the life of the
+  // store, whose connections cache the statement by this text's address.
+  const std::string countAboveSql_ = "SELECT " + CountAboveSql("?1");
+  const std::string countSql_ =
+      "SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = " + std::to_string(kTopBucketLevel);
   int ownerFd_ = -1;
   bool owner_ = false;
   MemoryAttempts memoryAttempts_;
