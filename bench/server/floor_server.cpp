@@ -303,6 +303,7 @@ int main(int argc, char** argv) {
       sent.version = doc.at("version").get<std::string>();
       sent.nickname = doc.at("nickname").get<std::string>();
       sent.key = doc.at("key").get<std::string>();
+      sent.rankName = doc.at("rankName").get<std::string>();
       for (auto [name, field] : {std::pair{"score", &sent.score}, {"rank", &sent.rank},
                                  {"totalTrades", &sent.totalTrades}, {"itemsSold", &sent.itemsSold},
                                  {"tradesWithProfit", &sent.tradesWithProfit}, {"tradesWithLoss", &sent.tradesWithLoss},
@@ -318,8 +319,10 @@ int main(int argc, char** argv) {
       res.status = 400;
       return;
     }
-    if (!tarnwick::protocol::VerifySubmission(sent, world, ReplayLimits{}).ok) {
+    const tarnwick::protocol::Verification verified = tarnwick::protocol::VerifySubmission(sent, world, ReplayLimits{});
+    if (!verified.ok) {
       res.status = 422;
+      res.set_content(verified.reason, "text/plain");
       return;
     }
     const std::string& nick = sent.nickname;
