@@ -191,6 +191,15 @@ CREATE VIEW score_bucket_counts AS
       (VALUES @LEVEL_ROWS@) AS l(level)
     WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l.level) <> (m.to_score >> l.level));
 
+-- Room on each page of players for the new version of a row whose indexed
+-- columns stay (a submission below the best): such an update then writes
+-- no index entry (HOT). Rows loaded later leave the room.
+DO $$ BEGIN
+  IF NOT COALESCE((SELECT 'fillfactor=85' = ANY(c.reloptions) FROM pg_class c WHERE c.oid = 'players'::regclass), false) THEN
+    ALTER TABLE players SET (fillfactor = 85);
+  END IF;
+END $$;
+
 -- The attempts of the rate limit need no durability: a crash may forget
 -- them, and their table writes nothing to the log.
 DO $$ BEGIN
@@ -257,34 +266,15 @@ BEGIN
 END $$;
 
 -- The position of (score, time, nickname) in the ranking's order (1 + the
--- players before it) and the number of players, from one read of at most
--- 6 x 63 bucket rows, one pass over the moves not folded yet, and the ties
--- of the score in the order index.
-CREATE OR REPLACE FUNCTION tarnwick_standing(p_score BIGINT, p_time BIGINT, p_nickname TEXT,
-                                             OUT o_position BIGINT, OUT o_players BIGINT)
-LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  v_above BIGINT;
-  v_ties BIGINT;
-BEGIN
-  -- One index range per level (a UNION ALL of plain index scans: a bitmap
-  -- scan over all six would cost more in its set-up than in its reading).
-  SELECT COALESCE(SUM(r.players) FILTER (WHERE r.above), 0),
-         COALESCE(SUM(r.players) FILTER (WHERE r.level = @TOP_LEVEL@), 0)
-    INTO v_above, o_players
-    FROM (
-@ABOVE@
-    ) r;
-  -- The moves not folded yet, in one pass: a player who moved from f to t
-  -- is now above the score when t is, and was counted above it when f was.
-  SELECT v_above + COUNT(*) FILTER (WHERE m.to_score > p_score) - COUNT(*) FILTER (WHERE m.from_score > p_score),
-         o_players + COUNT(*) FILTER (WHERE m.from_score < 0 AND m.to_score >= 0)
-                   - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0)
-    INTO v_above, o_players FROM score_moves m;
-  SELECT COUNT(*) INTO v_ties FROM players
-    WHERE )sql" TARNWICK_TIES_BEFORE("p_score", "p_time", "p_nickname COLLATE \"C\"") R"sql(;
-  o_position := v_above + v_ties + 1;
-END $$;
+-- players before it) and the number of players: @STANDING@ (StandingSql),
+-- the statement the player page and the submissions hold inline too. A
+-- function of plain SQL: no interpreter between the caller and the reads.
+DROP FUNCTION IF EXISTS tarnwick_standing(BIGINT, BIGINT, TEXT);
+CREATE FUNCTION tarnwick_standing(p_score BIGINT, p_time BIGINT, p_nickname TEXT,
+                                  OUT o_position BIGINT, OUT o_players BIGINT)
+LANGUAGE sql STABLE AS $$
+@STANDING_OF_PARAMETERS@
+$$;
 
 CREATE OR REPLACE FUNCTION tarnwick_position(p_score BIGINT, p_time BIGINT, p_nickname TEXT) RETURNS BIGINT
 LANGUAGE plpgsql STABLE AS $$
@@ -363,8 +353,11 @@ BEGIN
     o_status := 2;
     RETURN;
   END IF;
+  -- Read without a lock: the key never changes, and the update below takes
+  -- the best it read as its condition (a lock first would write the row
+  -- twice).
   SELECT p.id, p.key_hash, p.best_score, p.best_time INTO v_id, v_hash, v_best, v_time
-    FROM players p WHERE p.nickname = p_nickname FOR UPDATE;
+    FROM players p WHERE p.nickname = p_nickname;
   IF NOT FOUND THEN
     INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
                         best_total_trades, best_efficiency, best_day, best_net_worth, last_time, submissions)
@@ -380,7 +373,7 @@ BEGIN
     ELSE
       -- Another server made the nickname meanwhile; its row is committed now.
       SELECT p.id, p.key_hash, p.best_score, p.best_time INTO STRICT v_id, v_hash, v_best, v_time
-        FROM players p WHERE p.nickname = p_nickname FOR UPDATE;
+        FROM players p WHERE p.nickname = p_nickname;
     END IF;
   END IF;
   IF NOT v_new THEN
@@ -389,18 +382,30 @@ BEGIN
       o_status := 1;
       RETURN;
     END IF;
-    IF p_score > v_best THEN
-      UPDATE players SET best_score = p_score, best_time = p_now, best_rank = p_rank,
-          best_total_trades = p_total_trades, best_efficiency = p_efficiency, best_day = p_day,
-          best_net_worth = p_net_worth, last_time = p_now, submissions = submissions + 1
-        WHERE id = v_id;
-      -- From -1 (no verified game yet): the player comes into the ranking.
-      PERFORM tarnwick_move_buckets(v_best, p_score);
-      v_best := p_score;
-      v_time := p_now;
-    ELSE
-      UPDATE players SET last_time = p_now, submissions = submissions + 1 WHERE id = v_id;
-    END IF;
+    LOOP
+      IF p_score > v_best THEN
+        -- Only over the best that was read: a submission of the same player
+        -- that changed it meanwhile makes this update find no row.
+        UPDATE players SET best_score = p_score, best_time = p_now, best_rank = p_rank,
+            best_total_trades = p_total_trades, best_efficiency = p_efficiency, best_day = p_day,
+            best_net_worth = p_net_worth, last_time = p_now, submissions = submissions + 1
+          WHERE id = v_id AND best_score = v_best;
+        IF FOUND THEN
+          -- From -1 (no verified game yet): the player comes into the ranking.
+          PERFORM tarnwick_move_buckets(v_best, p_score);
+          v_best := p_score;
+          v_time := p_now;
+          EXIT;
+        END IF;
+        -- Read the best again, locked this time: the next turn's update holds.
+        SELECT p.best_score, p.best_time INTO STRICT v_best, v_time FROM players p WHERE p.id = v_id FOR UPDATE;
+      ELSE
+        -- Neither indexed column changes: a HOT update where the page has room.
+        UPDATE players SET last_time = p_now, submissions = submissions + 1 WHERE id = v_id
+          RETURNING best_score, best_time INTO v_best, v_time;
+        EXIT;
+      END IF;
+    END LOOP;
   END IF;
   INSERT INTO submissions(player_id, time, version, score, rank, total_trades, items_sold,
       trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count, efficiency,
@@ -408,7 +413,9 @@ BEGIN
     VALUES(v_id, p_now, p_version, p_score, p_rank, p_total_trades, p_items_sold,
       p_trades_with_profit, p_trades_with_loss, p_incidents, p_incidents_solved, p_load_count, p_efficiency,
       p_cash, p_bank_balance, p_debt, p_day, p_beat, true);
-  SELECT s.o_position, s.o_players INTO o_position, o_players FROM tarnwick_standing(v_best, v_time, p_nickname) s;
+  SELECT s.o_position, s.o_players INTO o_position, o_players FROM (
+@STANDING_OF_SUBMIT@
+  ) s;
 END $$;
 
 -- Rows of the ranking after p_offset players: the score of the first row is
@@ -459,6 +466,23 @@ BEGIN
 END $$;
 )sql";
 
+// One SELECT of o_position (1 + the players before (score, time, nickname)
+// in the ranking's order) and o_players: the buckets above the score (one
+// bounded range of each level, CountAboveSql), one pass over the moves not
+// folded yet, and the ties of the score in the order index. Score, time and
+// nickname are SQL expressions (of an outer query, or parameters).
+std::string StandingSql(const std::string& score, const std::string& time, const std::string& nickname) {
+  return "    SELECT 1 + " + CountAboveSql(score) + " + m.above\n"
+         "             + (SELECT COUNT(*) FROM players WHERE " + TiesBeforeSql(score, time, nickname) + ") AS o_position,\n"
+         "           (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = " +
+         std::to_string(kTopBucketLevel) + ") + m.moved AS o_players\n"
+         "      FROM (SELECT COUNT(*) FILTER (WHERE m.to_score > " + score + ") - COUNT(*) FILTER (WHERE m.from_score > " +
+         score + ") AS above,\n"
+         "                   COUNT(*) FILTER (WHERE m.from_score < 0 AND m.to_score >= 0)\n"
+         "                   - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0) AS moved\n"
+         "              FROM score_moves m) m";
+}
+
 // kFunctions with its marks filled from the ranking's levels.
 std::string FunctionsSql() {
   const auto shift = [](const BucketLevel& l) { return std::to_string(l.shift); };
@@ -481,6 +505,8 @@ std::string FunctionsSql() {
                       },
                       "\n      UNION ALL\n")},
       {"@FILL@", FillScoreBucketsSql()},
+      {"@STANDING_OF_PARAMETERS@", StandingSql("p_score", "p_time", "p_nickname COLLATE \"C\"")},
+      {"@STANDING_OF_SUBMIT@", StandingSql("v_best", "v_time", "p_nickname COLLATE \"C\"")},
   };
   std::string sql = kFunctions;
   for (const auto& [mark, text] : marks)
@@ -859,16 +885,7 @@ class PgStore final : public Store {
     // standing and the player count, and their latest submissions (one row
     // each; one row of NULLs without any).
     return Retrying([&](Connection& c) -> std::optional<PlayerPage> {
-      const Result r = c.Query(
-          "player_page",
-          "SELECT p.id, p.nickname, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time, "
-          "p.last_time, p.submissions, s.o_position, s.o_players, h.time, h.version, h.score, h.rank, "
-          "h.total_trades, h.items_sold, h.trades_with_profit, h.trades_with_loss, h.incidents, h.incidents_solved, "
-          "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat, p.best_day, p.best_net_worth "
-          "FROM players p CROSS JOIN LATERAL tarnwick_standing(p.best_score, p.best_time, p.nickname) s "
-          "LEFT JOIN LATERAL (SELECT time, " TARNWICK_SUBMISSION_COLUMNS " FROM submissions "
-          "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1 AND p.best_score >= 0",
-          {nickname, N(std::max(0LL, historyLimit))});
+      const Result r = c.Query("player_page", playerPageSql_.c_str(), {nickname, N(std::max(0LL, historyLimit))});
       if (r.Rows() == 0) return std::nullopt;
       PlayerPage page;
       page.row = ReadRankingRow(r.At(0), 1);
@@ -1099,6 +1116,19 @@ class PgStore final : public Store {
   }
 
   const std::string url_;
+  // The player page's statement: the standing inline (StandingSql), so one
+  // plan reads the row, the buckets, the moves, the ties and the history.
+  const std::string playerPageSql_ =
+      "SELECT p.id, p.nickname, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time, "
+      "p.last_time, p.submissions, s.o_position, s.o_players, h.time, h.version, h.score, h.rank, "
+      "h.total_trades, h.items_sold, h.trades_with_profit, h.trades_with_loss, h.incidents, h.incidents_solved, "
+      "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat, p.best_day, p.best_net_worth "
+      "FROM players p CROSS JOIN LATERAL (" +
+      StandingSql("p.best_score", "p.best_time", "p.nickname") +
+      ") s "
+      "LEFT JOIN LATERAL (SELECT time, " TARNWICK_SUBMISSION_COLUMNS
+      " FROM submissions "
+      "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1 AND p.best_score >= 0";
   std::mutex foldMutex_;
   std::condition_variable foldWake_;
   bool stopFolds_ = false;

@@ -16,9 +16,6 @@
 // then the nickname, bytewise (SQLite's BINARY, the "C" collation of
 // PostgreSQL's column). RankedBefore says the same in C++.
 #define TARNWICK_RANKING_ORDER "best_score DESC, best_time, nickname"
-// The players with score S that come before (time T, nickname N) in that
-// order: S, T and N are SQL expressions.
-#define TARNWICK_TIES_BEFORE(S, T, N) "best_score = " S " AND (best_time, nickname) < (" T ", " N ")"
 
 namespace tarnwick::server {
 
@@ -74,6 +71,11 @@ std::string JoinLevels(const std::function<std::string(const BucketLevel&)>& eac
 // The statements that fill score_buckets from players (empty buckets first):
 // one INSERT per level.
 std::string FillScoreBucketsSql();
+
+// The condition on players (its columns unqualified) that holds for the
+// players with score `score` that come before (`time`, `nickname`) in the
+// ranking's order: the three are SQL expressions.
+std::string TiesBeforeSql(std::string_view score, std::string_view time, std::string_view nickname);
 
 // An SQL expression counting the players strictly above the score `score`
 // (an SQL expression) from score_buckets alone: one bounded range of each

@@ -947,8 +947,7 @@ class SqliteStore final : public Store {
   }
 
   long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) {
-    auto st = c.Prepare(
-        "SELECT COUNT(*) FROM players WHERE " TARNWICK_TIES_BEFORE("?1", "?2", "?3"));
+    auto st = c.Prepare(tiesSql_.c_str());
     st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
     st.Step();
     return CountAbove(c, score) + st.Int(0) + 1;
@@ -1045,6 +1044,7 @@ class SqliteStore final : public Store {
   // Built from the ranking's levels (ranking.h); kept for the life of the
   // store, whose connections cache the statement by this text's address.
   const std::string countAboveSql_ = "SELECT " + CountAboveSql("?1");
+  const std::string tiesSql_ = "SELECT COUNT(*) FROM players WHERE " + TiesBeforeSql("?1", "?2", "?3");
   const std::string countSql_ =
       "SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = " + std::to_string(kTopBucketLevel);
   int ownerFd_ = -1;

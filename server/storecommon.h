@@ -17,7 +17,7 @@
 #include "store.h"
 
 // The ranking's order and its buckets are in ranking.h (TARNWICK_RANKING_ORDER,
-// TARNWICK_TIES_BEFORE, kBucketLevels and the SQL built from them).
+// TiesBeforeSql, kBucketLevels and the SQL built from them).
 
 // The players columns of a RankingRow (all but its position), in the order
 // of ForEachRankingField. A macro, so that it joins the literal SQL text
