@@ -469,18 +469,29 @@ END $$;
 // One SELECT of o_position (1 + the players before (score, time, nickname)
 // in the ranking's order) and o_players: the buckets above the score (one
 // bounded range of each level, CountAboveSql), one pass over the moves not
-// folded yet, and the ties of the score in the order index. Score, time and
+// folded yet, and the ties of the score: at most kTiesScanned rows of the
+// order index before the player, else the score's level-0 count less the
+// ties after them. Score, time and
 // nickname are SQL expressions (of an outer query, or parameters).
 std::string StandingSql(const std::string& score, const std::string& time, const std::string& nickname) {
+  const std::string scanned = std::to_string(kTiesScanned);
   return "    SELECT 1 + " + CountAboveSql(score) + " + m.above\n"
-         "             + (SELECT COUNT(*) FROM players WHERE " + TiesBeforeSql(score, time, nickname) + ") AS o_position,\n"
+         "             + CASE WHEN t.before < " + scanned + " THEN t.before\n"
+         "                    ELSE (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 0 AND b.bucket = " +
+         score + ") + m.at - 1\n"
+         "                         - (SELECT COUNT(*) FROM players WHERE " + TiesAfterSql(score, time, nickname) +
+         ") END AS o_position,\n"
          "           (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = " +
          std::to_string(kTopBucketLevel) + ") + m.moved AS o_players\n"
          "      FROM (SELECT COUNT(*) FILTER (WHERE m.to_score > " + score + ") - COUNT(*) FILTER (WHERE m.from_score > " +
          score + ") AS above,\n"
+         "                   COUNT(*) FILTER (WHERE m.to_score = " + score + ") - COUNT(*) FILTER (WHERE m.from_score = " +
+         score + ") AS at,\n"
          "                   COUNT(*) FILTER (WHERE m.from_score < 0 AND m.to_score >= 0)\n"
          "                   - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0) AS moved\n"
-         "              FROM score_moves m) m";
+         "              FROM score_moves m) m,\n"
+         "           (SELECT COUNT(*) AS before FROM (SELECT 1 FROM players WHERE " + TiesBeforeSql(score, time, nickname) +
+         " LIMIT " + scanned + ") x) t";
 }
 
 // kFunctions with its marks filled from the ranking's levels.

@@ -46,6 +46,11 @@ std::string TiesBeforeSql(std::string_view score, std::string_view time, std::st
          std::string(nickname) + ")";
 }
 
+std::string TiesAfterSql(std::string_view score, std::string_view time, std::string_view nickname) {
+  return "best_score = " + std::string(score) + " AND (best_time, nickname) > (" + std::string(time) + ", " +
+         std::string(nickname) + ")";
+}
+
 std::string CountAboveSql(std::string_view score) {
   const std::string s(score);
   return "(" +

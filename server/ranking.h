@@ -42,6 +42,15 @@ inline bool RankedBefore(const RankingKey& a, const RankingKey& b) {
 inline constexpr int kBucketLevels[] = {0, 6, 12, 18, 24, 30};
 inline constexpr std::size_t kBucketLevelCount = std::size(kBucketLevels);
 inline constexpr int kTopBucketLevel = kBucketLevels[kBucketLevelCount - 1];
+// Level 0 counts the players of each score exactly: the ties of a score
+// come from it (below).
+static_assert(kBucketLevels[0] == 0, "the lowest bucket level must count single scores");
+
+// The ties of a score before a player are counted from the order index, at
+// most this many rows; past that (a player far down a crowd of one score,
+// as every new player who has just reached it is) they are the score's
+// level-0 count less the player and the ties after them, counted instead.
+inline constexpr long long kTiesScanned = 256;
 
 // The ranges of score_buckets whose sums count the players with a best score
 // strictly above `score` (0 .. 2^31-1): for each level, the buckets b with
@@ -76,6 +85,8 @@ std::string FillScoreBucketsSql();
 // players with score `score` that come before (`time`, `nickname`) in the
 // ranking's order: the three are SQL expressions.
 std::string TiesBeforeSql(std::string_view score, std::string_view time, std::string_view nickname);
+// The same for the players with that score after them.
+std::string TiesAfterSql(std::string_view score, std::string_view time, std::string_view nickname);
 
 // An SQL expression counting the players strictly above the score `score`
 // (an SQL expression) from score_buckets alone: one bounded range of each

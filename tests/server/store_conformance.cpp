@@ -218,6 +218,37 @@ TEST_P(StoreConformance, PositionsAndPagesAgreeWithASortedList) {
   }
 }
 
+// More players on one score than a position reads of the order index
+// (kTiesScanned): the ties of those further down come from the score's
+// bucket less the ties after them, and must still follow the rule.
+TEST_P(StoreConformance, ACrowdOnOneScoreKeepsItsOrder) {
+  const int crowd = static_cast<int>(kTiesScanned) + 60;
+  Put(store(), "above", 5000, kT0);
+  Put(store(), "below", 100, kT0);
+  std::vector<std::pair<long long, std::string>> order;  // (time, nickname) of the crowd, sorted
+  for (int i = 0; i < crowd; ++i) {
+    const std::string nick = "c" + std::to_string((i * 37) % crowd);
+    const long long time = kT0 + i / 3;  // three at a time: nicknames decide
+    const SubmitResult r = Put(store(), nick, 1200, time);
+    ASSERT_EQ(r.status, SubmitStatus::Accepted);
+    order.emplace_back(time, nick);
+    std::sort(order.begin(), order.end());
+    const long long expected = std::find(order.begin(), order.end(), std::pair{time, nick}) - order.begin() + 2;
+    ASSERT_EQ(r.position, expected) << nick;  // "above" comes first
+  }
+  ASSERT_EQ(store().PlayerCount(), crowd + 2);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto page = store().Player(order[k].second, 0);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->row.position, static_cast<long long>(k) + 2) << order[k].second;
+  }
+  EXPECT_EQ(store().Player("below", 0)->row.position, crowd + 2);
+  // One of the crowd climbs out of it and another falls behind the rest.
+  EXPECT_EQ(Put(store(), order.back().second, 1201, kT0 + 999).position, 2);
+  const SubmitResult late = Put(store(), "late", 1200, kT0 + 999);
+  EXPECT_EQ(late.position, crowd + 2);
+}
+
 TEST_P(StoreConformance, SearchFindsNicknamePrefixesIgnoringCase) {
   Put(store(), "Anna", 300, kT0);
   Put(store(), "annabel", 900, kT0);
