@@ -191,6 +191,14 @@ CREATE VIEW score_bucket_counts AS
       (VALUES @LEVEL_ROWS@) AS l(level)
     WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l.level) <> (m.to_score >> l.level));
 
+-- A submission writes its row and one entry of submissions_player, which
+-- serves the history: no key of its own on id (the identity makes it
+-- unique) and no foreign key, whose check locked the player's row again in
+-- every submission (tarnwick_submit, the only writer, makes the player
+-- first in the same transaction, and players are never deleted).
+ALTER TABLE submissions DROP CONSTRAINT IF EXISTS submissions_player_id_fkey;
+ALTER TABLE submissions DROP CONSTRAINT IF EXISTS submissions_pkey;
+
 -- Room on each page of players for the new version of a row whose indexed
 -- columns stay (a submission below the best): such an update then writes
 -- no index entry (HOT). Rows loaded later leave the room.
@@ -367,7 +375,7 @@ BEGIN
       RETURNING id INTO v_id;
     IF v_id IS NOT NULL THEN
       v_new := true;
-      PERFORM tarnwick_move_buckets(-1, p_score);
+      INSERT INTO score_moves(from_score, to_score) VALUES(-1, p_score);
       v_best := p_score;
       v_time := p_now;
     ELSE
@@ -392,7 +400,7 @@ BEGIN
           WHERE id = v_id AND best_score = v_best;
         IF FOUND THEN
           -- From -1 (no verified game yet): the player comes into the ranking.
-          PERFORM tarnwick_move_buckets(v_best, p_score);
+          INSERT INTO score_moves(from_score, to_score) VALUES(v_best, p_score);
           v_best := p_score;
           v_time := p_now;
           EXIT;
@@ -469,17 +477,17 @@ END $$;
 // One SELECT of o_position (1 + the players before (score, time, nickname)
 // in the ranking's order) and o_players: the buckets above the score (one
 // bounded range of each level, CountAboveSql), one pass over the moves not
-// folded yet, and the ties of the score: at most kTiesScanned rows of the
-// order index before the player, else the score's level-0 count less the
-// ties after them. Score, time and
+// folded yet, and the ties of the score: its level-0 count less the player
+// and the ties after them (at most kTiesScanned rows of the order index),
+// or past that the ties before them counted. Score, time and
 // nickname are SQL expressions (of an outer query, or parameters).
 std::string StandingSql(const std::string& score, const std::string& time, const std::string& nickname) {
   const std::string scanned = std::to_string(kTiesScanned);
   return "    SELECT 1 + " + CountAboveSql(score) + " + m.above\n"
-         "             + CASE WHEN t.before < " + scanned + " THEN t.before\n"
-         "                    ELSE (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 0 AND b.bucket = " +
-         score + ") + m.at - 1\n"
-         "                         - (SELECT COUNT(*) FROM players WHERE " + TiesAfterSql(score, time, nickname) +
+         "             + CASE WHEN t.after < " + scanned + "\n"
+         "                    THEN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 0 AND b.bucket = " +
+         score + ") + m.at - 1 - t.after\n"
+         "                    ELSE (SELECT COUNT(*) FROM players WHERE " + TiesBeforeSql(score, time, nickname) +
          ") END AS o_position,\n"
          "           (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = " +
          std::to_string(kTopBucketLevel) + ") + m.moved AS o_players\n"
@@ -490,7 +498,7 @@ std::string StandingSql(const std::string& score, const std::string& time, const
          "                   COUNT(*) FILTER (WHERE m.from_score < 0 AND m.to_score >= 0)\n"
          "                   - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0) AS moved\n"
          "              FROM score_moves m) m,\n"
-         "           (SELECT COUNT(*) AS before FROM (SELECT 1 FROM players WHERE " + TiesBeforeSql(score, time, nickname) +
+         "           (SELECT COUNT(*) AS after FROM (SELECT 1 FROM players WHERE " + TiesAfterSql(score, time, nickname) +
          " LIMIT " + scanned + ") x) t";
 }
 

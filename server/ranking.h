@@ -46,10 +46,11 @@ inline constexpr int kTopBucketLevel = kBucketLevels[kBucketLevelCount - 1];
 // come from it (below).
 static_assert(kBucketLevels[0] == 0, "the lowest bucket level must count single scores");
 
-// The ties of a score before a player are counted from the order index, at
-// most this many rows; past that (a player far down a crowd of one score,
-// as every new player who has just reached it is) they are the score's
-// level-0 count less the player and the ties after them, counted instead.
+// The ties of a score before a player: the ties after them are counted
+// from the order index, at most this many rows, and the ties before are the
+// score's level-0 count less the player and those (a player who has just
+// reached a score, like every new player of a crowd on one score, has none
+// after them); only past that many are the ties before counted instead.
 inline constexpr long long kTiesScanned = 256;
 
 // The ranges of score_buckets whose sums count the players with a best score

@@ -947,18 +947,19 @@ class SqliteStore final : public Store {
   }
 
   // 1 + the players before (score, time, nickname): the buckets above, and
-  // the ties before counted from at most kTiesScanned rows of the order
-  // index, else from the score's level-0 bucket less the ties after.
+  // the ties before as the score's level-0 bucket less the player and the
+  // ties after (at most kTiesScanned rows of the order index), or past that
+  // counted.
   long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) const {
     long long ties = 0;
     {
-      auto st = c.Prepare(tiesBeforeSql_.c_str());
+      auto st = c.Prepare(tiesFromBucketSql_.c_str());
       st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
       st.Step();
       ties = st.Int(0);
     }
-    if (ties >= kTiesScanned) {
-      auto st = c.Prepare(tiesFromBucketSql_.c_str());
+    if (ties < 0) {
+      auto st = c.Prepare(tiesBeforeSql_.c_str());
       st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
       st.Step();
       ties = st.Int(0);
@@ -1057,11 +1058,14 @@ class SqliteStore final : public Store {
   // Built from the ranking's levels (ranking.h); kept for the life of the
   // store, whose connections cache the statement by this text's address.
   const std::string countAboveSql_ = "SELECT " + CountAboveSql("?1");
-  const std::string tiesBeforeSql_ = "SELECT COUNT(*) FROM (SELECT 1 FROM players WHERE " +
-                                     TiesBeforeSql("?1", "?2", "?3") + " LIMIT " + std::to_string(kTiesScanned) + ")";
+  // The ties before from the bucket, or -1 when kTiesScanned or more come
+  // after (then tiesBeforeSql_ counts them).
   const std::string tiesFromBucketSql_ =
-      "SELECT COALESCE((SELECT players FROM score_buckets WHERE level = 0 AND bucket = ?1), 0) - 1 - "
-      "(SELECT COUNT(*) FROM players WHERE " + TiesAfterSql("?1", "?2", "?3") + ")";
+      "SELECT CASE WHEN t.after < " + std::to_string(kTiesScanned) +
+      " THEN COALESCE((SELECT players FROM score_buckets WHERE level = 0 AND bucket = ?1), 0) - 1 - t.after "
+      "ELSE -1 END FROM (SELECT COUNT(*) AS after FROM (SELECT 1 FROM players WHERE " +
+      TiesAfterSql("?1", "?2", "?3") + " LIMIT " + std::to_string(kTiesScanned) + ")) t";
+  const std::string tiesBeforeSql_ = "SELECT COUNT(*) FROM players WHERE " + TiesBeforeSql("?1", "?2", "?3");
   const std::string countSql_ =
       "SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = " + std::to_string(kTopBucketLevel);
   int ownerFd_ = -1;

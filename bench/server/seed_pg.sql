@@ -33,4 +33,6 @@ SELECT setval(pg_get_serial_sequence('players', 'id'), :players + 1, false);
 -- The buckets as the server's levels make them.
 SELECT tarnwick_fill_buckets();
 COMMIT;
-ANALYZE;
+-- As a database that has been running looks: statistics, and the visibility
+-- map that lets counts over the order index skip the table.
+VACUUM ANALYZE;
