@@ -1112,7 +1112,21 @@ class PgStore final : public Store {
     }
     c.Exec(FunctionsSql().c_str());
     c.Exec(kChallengeSchema);
+    KeepBucketLevels(c);
     t.Commit();
+  }
+
+  // Counts the buckets again (and drops the moves, which they include) when
+  // the database's were counted at other levels than kBucketLevels
+  // (ranking.h), and records these.
+  static void KeepBucketLevels(Connection& c) {
+    c.Exec("CREATE TABLE IF NOT EXISTS ranking_levels(levels TEXT NOT NULL)");
+    const Result r = c.Query("open_levels", "SELECT levels FROM ranking_levels", {});
+    const std::string recorded = r.Rows() > 0 ? r.Text(0, 0) : kHistoricLevels;
+    const std::string levels = BucketLevelsText();
+    if (recorded != levels) c.Exec("SELECT tarnwick_fill_buckets()");
+    c.Exec("DELETE FROM ranking_levels");
+    c.Query("open_keep_levels", "INSERT INTO ranking_levels(levels) VALUES($1)", {levels});
   }
 
   // Folds the bucket log into score_buckets every kFoldEvery, on a pooled

@@ -31,6 +31,10 @@ std::string JoinLevels(const std::function<std::string(const BucketLevel&)>& eac
   return out;
 }
 
+std::string BucketLevelsText() {
+  return JoinLevels([](const BucketLevel& l) { return std::to_string(l.shift); }, ",");
+}
+
 std::string FillScoreBucketsSql() {
   return JoinLevels(
       [](const BucketLevel& l) {

@@ -78,6 +78,14 @@ struct BucketLevel {
 // `each` of every level, lowest first, joined by `separator`.
 std::string JoinLevels(const std::function<std::string(const BucketLevel&)>& each, std::string_view separator);
 
+// The levels as a database records them ("0,6,12,18,24,30"): the buckets a
+// database holds were counted at the levels it records (a database that
+// records none has kHistoricLevels, the only ones earlier servers knew). A
+// server that opens a database of other levels counts its buckets again
+// from players (FillScoreBucketsSql) and records its own.
+std::string BucketLevelsText();
+inline constexpr const char* kHistoricLevels = "0,6,12,18,24,30";
+
 // The statements that fill score_buckets from players (empty buckets first):
 // one INSERT per level.
 std::string FillScoreBucketsSql();

@@ -859,7 +859,28 @@ class SqliteStore final : public Store {
       throw SchemaVersionError("The ranking database \"" + path_ + "\"", version);
     }
     c.Exec(kChallengeTables);
+    KeepBucketLevels(c);
     t.Commit();
+  }
+
+  // Counts the buckets again when the database's were counted at other
+  // levels than kBucketLevels (ranking.h), and records these.
+  static void KeepBucketLevels(Connection& c) {
+    c.Exec("CREATE TABLE IF NOT EXISTS ranking_levels(levels TEXT NOT NULL)");
+    std::string recorded = kHistoricLevels;
+    {
+      auto st = c.Prepare("SELECT levels FROM ranking_levels");
+      if (st.Step()) recorded = st.Text(0);
+    }
+    const std::string levels = BucketLevelsText();
+    if (recorded != levels) {
+      c.Exec("DELETE FROM score_buckets");
+      c.Exec(FillScoreBucketsSql().c_str());
+    }
+    c.Exec("DELETE FROM ranking_levels");
+    auto st = c.Prepare("INSERT INTO ranking_levels(levels) VALUES(?1)");
+    st.Bind(1, levels);
+    st.Run();
   }
 
   // The attempts of the latest two minutes of the table into memory (the
