@@ -199,6 +199,11 @@ CREATE VIEW score_bucket_counts AS
 ALTER TABLE submissions DROP CONSTRAINT IF EXISTS submissions_player_id_fkey;
 ALTER TABLE submissions DROP CONSTRAINT IF EXISTS submissions_pkey;
 
+-- The counts read from the index alone (an index-only scan, where the
+-- visibility map allows: the folds vacuum the table): a position reads up to
+-- a few hundred of them.
+CREATE UNIQUE INDEX IF NOT EXISTS score_buckets_counts ON score_buckets(level, bucket) INCLUDE (players);
+
 -- Room on each page of players for the new version of a row whose indexed
 -- columns stay (a submission below the best): such an update then writes
 -- no index entry (HOT). Rows loaded later leave the room.
@@ -1141,7 +1146,9 @@ class PgStore final : public Store {
         c->Query("fold", "SELECT tarnwick_fold_buckets()", {});
         // The folded moves leave dead rows that every count would read again
         // until a vacuum: one a second keeps the table a few pages long.
-        if (++folds_ % 5 == 0) c->Exec("VACUUM score_moves");
+        // The buckets' pages changed by the folds become all-visible again, so
+        // that positions read the counts from the index alone.
+        if (++folds_ % 5 == 0) c->Exec("VACUUM score_moves, score_buckets");
       } catch (const StoreError&) {
       }
       lock.lock();
