@@ -103,9 +103,10 @@ base_floor="http://127.0.0.1:$floor_port"
 
 # wrk_run NAME BASE LOAD: one wrk run; prints "requests/s p99-ms".
 wrk_run() {
-  local base="$2" load="$3" out
+  local base="$2" load="$3" out wal_before=""
   case "$load" in
-    submit) out="$(wrk -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/submit.lua" "$base/ranking/submit" \
+    submit) [ "$backend" != postgresql ] || wal_before="$(psql -At -c "SELECT pg_current_wal_lsn()" "$project_db")"
+            out="$(wrk -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/submit.lua" "$base/ranking/submit" \
                    -- "$docs/new.txt" "$docs/seeded.txt" "$run/state-$(server_of "$base")" 2>&1)" ;;
     verified) out="$(wrk -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/verified.lua" "$base/ranking/submit" \
                      -- "$work/verified-24.txt" 2>&1)" ;;
@@ -114,6 +115,15 @@ wrk_run() {
     player) out="$(wrk -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/player.lua" "$base" -- 1000000)" ;;
   esac
   echo "$out" >>"$run/wrk-$1-$load.txt"
+  if [ -n "${wal_before:-}" ]; then
+    # PostgreSQL: the log written during the run per request (both servers'
+    # databases share the cluster's log; the runs do not overlap).
+    local wal_after requests
+    wal_after="$(psql -At -c "SELECT pg_current_wal_lsn()" "$project_db")"
+    requests="$(echo "$out" | awk '/requests in/ { print $1 }')"
+    psql -At -c "SELECT round(pg_wal_lsn_diff('$wal_after', '$wal_before') / GREATEST($requests, 1))" "$project_db" \
+      >>"$run/wal-$1-$load"
+  fi
   local rps p99
   rps="$(echo "$out" | awk '/^Requests\/sec/ { print $2 }')"
   p99="$(echo "$out" | awk '$1 == "99%" { v = $2; u = v; gsub(/[0-9.]/, "", u); sub(/[a-z]+$/, "", v);
@@ -152,6 +162,11 @@ for load in ${LOADS:-submit top deep player}; do
     "$(awk -v a="$pr" -v b="$fr" 'BEGIN { print (b > 0 ? a / b : 0) }')" \
     "$(awk -v a="$pl" -v b="$fl" 'BEGIN { print (b > 0 ? a / b : 0) }')"
 done
+if [ "$backend" = postgresql ]; then
+  for who in project floor; do
+    [ -f "$run/wal-$who-submit" ] && echo "$who: WAL per submission (bytes, median of the rounds): $(median <"$run/wal-$who-submit")"
+  done
+fi
 # Refusals (every document should be accepted by both) and documents used up.
 for who in project floor; do
   for load in submit verified; do
