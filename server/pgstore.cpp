@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -131,9 +132,10 @@ UPDATE players SET
   best_efficiency = COALESCE((SELECT s.efficiency FROM submissions s WHERE s.player_id = players.id
                           AND s.score = players.best_score ORDER BY s.id LIMIT 1), 0);
 CREATE INDEX players_fold ON players(nickname_fold, nickname);
-)sql", kScoreBucketsTable, kFillScoreBuckets, R"sql(CREATE INDEX rate_limits_minute ON rate_limits(minute);
+)sql", kScoreBucketsTable, R"sql(CREATE INDEX rate_limits_minute ON rate_limits(minute);
 UPDATE schema_version SET version = 2;
 )sql");
+// ... and then the buckets are filled (FillScoreBucketsSql, ranking.h).
 
 // Version 2 to 3: the figures of version 2 were believed as sent. Players
 // keep their nickname, key and submissions (marked unverified); their best
@@ -155,12 +157,13 @@ UPDATE schema_version SET version = 3;
 )sql";
 
 // The functions of schema version 3. Every server that opens the database
-// replaces them (under the opening lock), so they always match the tables.
-// The bucket arithmetic mirrors BucketRanges() and kBucketLevels in store.h:
-// levels 0, 6, ..., 30; at each level below 30 the buckets strictly between
-// the score's own and the end of its parent bucket, at level 30 every bucket
-// above the score's. Everything is PL/pgSQL, whose plans a connection keeps.
-const char* const kFunctions = R"sql(
+// replaces them (under the opening lock), so they always match the tables
+// and the ranking's levels: the marks @LEVELS@ (the shifts, "0, 6, ..."),
+// @LEVEL_ROWS@ ("(0), (6), ..."), @TOP_LEVEL@, @ABOVE@ (the bucket ranges
+// above p_score, BucketRanges() in SQL) and @FILL@ (FillScoreBucketsSql) are
+// filled from kBucketLevels (ranking.h) by FunctionsSql(). Everything is
+// PL/pgSQL, whose plans a connection keeps.
+constexpr char kFunctions[] = R"sql(
 -- The players' moves between scores (-1: none), appended by the submissions
 -- and folded into score_buckets by tarnwick_fold_buckets (every server calls
 -- it a few times a second): a submission then takes no lock that every
@@ -181,12 +184,34 @@ CREATE VIEW score_bucket_counts AS
   SELECT b.level, b.bucket, b.players FROM score_buckets b
   UNION ALL
   SELECT l.level, m.to_score >> l.level, 1::BIGINT FROM score_moves m,
-      (VALUES (0), (6), (12), (18), (24), (30)) AS l(level)
+      (VALUES @LEVEL_ROWS@) AS l(level)
     WHERE m.to_score >= 0 AND (m.from_score < 0 OR (m.from_score >> l.level) <> (m.to_score >> l.level))
   UNION ALL
   SELECT l.level, m.from_score >> l.level, -1::BIGINT FROM score_moves m,
-      (VALUES (0), (6), (12), (18), (24), (30)) AS l(level)
+      (VALUES @LEVEL_ROWS@) AS l(level)
     WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l.level) <> (m.to_score >> l.level));
+
+-- A submission writes its row and one entry of submissions_player, which
+-- serves the history: no key of its own on id (the identity makes it
+-- unique) and no foreign key, whose check locked the player's row again in
+-- every submission (tarnwick_submit, the only writer, makes the player
+-- first in the same transaction, and players are never deleted).
+ALTER TABLE submissions DROP CONSTRAINT IF EXISTS submissions_player_id_fkey;
+ALTER TABLE submissions DROP CONSTRAINT IF EXISTS submissions_pkey;
+
+-- The counts read from the index alone (an index-only scan, where the
+-- visibility map allows: the folds vacuum the table): a position reads up to
+-- a few hundred of them.
+CREATE UNIQUE INDEX IF NOT EXISTS score_buckets_counts ON score_buckets(level, bucket) INCLUDE (players);
+
+-- Room on each page of players for the new version of a row whose indexed
+-- columns stay (a submission below the best): such an update then writes
+-- no index entry (HOT). Rows loaded later leave the room.
+DO $$ BEGIN
+  IF NOT COALESCE((SELECT 'fillfactor=85' = ANY(c.reloptions) FROM pg_class c WHERE c.oid = 'players'::regclass), false) THEN
+    ALTER TABLE players SET (fillfactor = 85);
+  END IF;
+END $$;
 
 -- The attempts of the rate limit need no durability: a crash may forget
 -- them, and their table writes nothing to the log.
@@ -206,7 +231,7 @@ $$;
 CREATE OR REPLACE FUNCTION tarnwick_player_count() RETURNS BIGINT
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 30) + tarnwick_moved_players();
+  RETURN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = @TOP_LEVEL@) + tarnwick_moved_players();
 END $$;
 
 -- Moves the log into score_buckets in one transaction (one server at a
@@ -227,10 +252,10 @@ BEGIN
   PERFORM set_config('synchronous_commit', 'off', true);
   WITH moved AS (DELETE FROM score_moves RETURNING from_score, to_score),
        deltas AS (
-         SELECT l AS level, m.to_score >> l AS bucket, 1 AS players FROM moved m, unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+         SELECT l AS level, m.to_score >> l AS bucket, 1 AS players FROM moved m, unnest(ARRAY[@LEVELS@]) AS l
            WHERE m.to_score >= 0 AND (m.from_score < 0 OR (m.from_score >> l) <> (m.to_score >> l))
          UNION ALL
-         SELECT l, m.from_score >> l, -1 FROM moved m, unnest(ARRAY[0, 6, 12, 18, 24, 30]) AS l
+         SELECT l, m.from_score >> l, -1 FROM moved m, unnest(ARRAY[@LEVELS@]) AS l
            WHERE m.from_score >= 0 AND (m.to_score < 0 OR (m.from_score >> l) <> (m.to_score >> l))),
        sums AS (SELECT d.level, d.bucket, SUM(d.players) AS players FROM deltas d GROUP BY d.level, d.bucket)
   SELECT array_agg(u.level ORDER BY u.level, u.bucket), array_agg(u.bucket ORDER BY u.level, u.bucket),
@@ -254,53 +279,30 @@ BEGIN
 END $$;
 
 -- The position of (score, time, nickname) in the ranking's order (1 + the
--- players before it) and the number of players, from one read of at most
--- 6 x 63 bucket rows, one pass over the moves not folded yet, and the ties
--- of the score in the order index.
-CREATE OR REPLACE FUNCTION tarnwick_standing(p_score BIGINT, p_time BIGINT, p_nickname TEXT,
-                                             OUT o_position BIGINT, OUT o_players BIGINT)
-LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  v_above BIGINT;
-  v_ties BIGINT;
-BEGIN
-  -- One index range per level (a UNION ALL of plain index scans: a bitmap
-  -- scan over all six would cost more in its set-up than in its reading).
-  SELECT COALESCE(SUM(r.players) FILTER (WHERE r.above), 0), COALESCE(SUM(r.players) FILTER (WHERE r.level = 30), 0)
-    INTO v_above, o_players
-    FROM (
-      SELECT b.level, b.players, true AS above FROM score_buckets b
-        WHERE b.level = 0 AND b.bucket > p_score AND b.bucket < (((p_score >> 6) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
-        WHERE b.level = 6 AND b.bucket > (p_score >> 6) AND b.bucket < (((p_score >> 12) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
-        WHERE b.level = 12 AND b.bucket > (p_score >> 12) AND b.bucket < (((p_score >> 18) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
-        WHERE b.level = 18 AND b.bucket > (p_score >> 18) AND b.bucket < (((p_score >> 24) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, true FROM score_buckets b
-        WHERE b.level = 24 AND b.bucket > (p_score >> 24) AND b.bucket < (((p_score >> 30) + 1) << 6)
-      UNION ALL
-      SELECT b.level, b.players, b.bucket > (p_score >> 30) FROM score_buckets b WHERE b.level = 30
-    ) r;
-  -- The moves not folded yet, in one pass: a player who moved from f to t
-  -- is now above the score when t is, and was counted above it when f was.
-  SELECT v_above + COUNT(*) FILTER (WHERE m.to_score > p_score) - COUNT(*) FILTER (WHERE m.from_score > p_score),
-         o_players + COUNT(*) FILTER (WHERE m.from_score < 0 AND m.to_score >= 0)
-                   - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0)
-    INTO v_above, o_players FROM score_moves m;
-  SELECT COUNT(*) INTO v_ties FROM players
-    WHERE )sql" TARNWICK_TIES_BEFORE("p_score", "p_time", "p_nickname COLLATE \"C\"") R"sql(;
-  o_position := v_above + v_ties + 1;
-END $$;
+-- players before it) and the number of players: @STANDING@ (StandingSql),
+-- the statement the player page and the submissions hold inline too. A
+-- function of plain SQL: no interpreter between the caller and the reads.
+DROP FUNCTION IF EXISTS tarnwick_standing(BIGINT, BIGINT, TEXT);
+CREATE FUNCTION tarnwick_standing(p_score BIGINT, p_time BIGINT, p_nickname TEXT,
+                                  OUT o_position BIGINT, OUT o_players BIGINT)
+LANGUAGE sql STABLE AS $$
+@STANDING_OF_PARAMETERS@
+$$;
 
 CREATE OR REPLACE FUNCTION tarnwick_position(p_score BIGINT, p_time BIGINT, p_nickname TEXT) RETURNS BIGINT
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (SELECT s.o_position FROM tarnwick_standing(p_score, p_time, p_nickname) s);
+END $$;
+
+-- score_buckets made again from players (after players were loaded
+-- in bulk, as the load tests' seed does).
+CREATE OR REPLACE FUNCTION tarnwick_fill_buckets() RETURNS VOID
+LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM score_moves;
+  DELETE FROM score_buckets;
+@FILL@
 END $$;
 
 -- Moves one player from score p_from (-1: none) to p_to (-1: none): one row
@@ -364,8 +366,11 @@ BEGIN
     o_status := 2;
     RETURN;
   END IF;
+  -- Read without a lock: the key never changes, and the update below takes
+  -- the best it read as its condition (a lock first would write the row
+  -- twice).
   SELECT p.id, p.key_hash, p.best_score, p.best_time INTO v_id, v_hash, v_best, v_time
-    FROM players p WHERE p.nickname = p_nickname FOR UPDATE;
+    FROM players p WHERE p.nickname = p_nickname;
   IF NOT FOUND THEN
     INSERT INTO players(nickname, nickname_fold, key_hash, best_score, best_time, best_rank,
                         best_total_trades, best_efficiency, best_day, best_net_worth, last_time, submissions)
@@ -375,13 +380,13 @@ BEGIN
       RETURNING id INTO v_id;
     IF v_id IS NOT NULL THEN
       v_new := true;
-      PERFORM tarnwick_move_buckets(-1, p_score);
+      INSERT INTO score_moves(from_score, to_score) VALUES(-1, p_score);
       v_best := p_score;
       v_time := p_now;
     ELSE
       -- Another server made the nickname meanwhile; its row is committed now.
       SELECT p.id, p.key_hash, p.best_score, p.best_time INTO STRICT v_id, v_hash, v_best, v_time
-        FROM players p WHERE p.nickname = p_nickname FOR UPDATE;
+        FROM players p WHERE p.nickname = p_nickname;
     END IF;
   END IF;
   IF NOT v_new THEN
@@ -390,18 +395,30 @@ BEGIN
       o_status := 1;
       RETURN;
     END IF;
-    IF p_score > v_best THEN
-      UPDATE players SET best_score = p_score, best_time = p_now, best_rank = p_rank,
-          best_total_trades = p_total_trades, best_efficiency = p_efficiency, best_day = p_day,
-          best_net_worth = p_net_worth, last_time = p_now, submissions = submissions + 1
-        WHERE id = v_id;
-      -- From -1 (no verified game yet): the player comes into the ranking.
-      PERFORM tarnwick_move_buckets(v_best, p_score);
-      v_best := p_score;
-      v_time := p_now;
-    ELSE
-      UPDATE players SET last_time = p_now, submissions = submissions + 1 WHERE id = v_id;
-    END IF;
+    LOOP
+      IF p_score > v_best THEN
+        -- Only over the best that was read: a submission of the same player
+        -- that changed it meanwhile makes this update find no row.
+        UPDATE players SET best_score = p_score, best_time = p_now, best_rank = p_rank,
+            best_total_trades = p_total_trades, best_efficiency = p_efficiency, best_day = p_day,
+            best_net_worth = p_net_worth, last_time = p_now, submissions = submissions + 1
+          WHERE id = v_id AND best_score = v_best;
+        IF FOUND THEN
+          -- From -1 (no verified game yet): the player comes into the ranking.
+          INSERT INTO score_moves(from_score, to_score) VALUES(v_best, p_score);
+          v_best := p_score;
+          v_time := p_now;
+          EXIT;
+        END IF;
+        -- Read the best again, locked this time: the next turn's update holds.
+        SELECT p.best_score, p.best_time INTO STRICT v_best, v_time FROM players p WHERE p.id = v_id FOR UPDATE;
+      ELSE
+        -- Neither indexed column changes: a HOT update where the page has room.
+        UPDATE players SET last_time = p_now, submissions = submissions + 1 WHERE id = v_id
+          RETURNING best_score, best_time INTO v_best, v_time;
+        EXIT;
+      END IF;
+    END LOOP;
   END IF;
   INSERT INTO submissions(player_id, time, version, score, rank, total_trades, items_sold,
       trades_with_profit, trades_with_loss, incidents, incidents_solved, load_count, efficiency,
@@ -409,7 +426,9 @@ BEGIN
     VALUES(v_id, p_now, p_version, p_score, p_rank, p_total_trades, p_items_sold,
       p_trades_with_profit, p_trades_with_loss, p_incidents, p_incidents_solved, p_load_count, p_efficiency,
       p_cash, p_bank_balance, p_debt, p_day, p_beat, true);
-  SELECT s.o_position, s.o_players INTO o_position, o_players FROM tarnwick_standing(v_best, v_time, p_nickname) s;
+  SELECT s.o_position, s.o_players INTO o_position, o_players FROM (
+@STANDING_OF_SUBMIT@
+  ) s;
 END $$;
 
 -- Rows of the ranking after p_offset players: the score of the first row is
@@ -426,11 +445,12 @@ DECLARE
   v_high BIGINT := 9223372036854775807;
   v_bucket BIGINT;
   v_found BOOLEAN;
+  v_levels INTEGER[] := ARRAY[@LEVELS@];
   v_level INTEGER;
   v_row RECORD;
 BEGIN
-  FOR i IN REVERSE 5..0 LOOP
-    v_level := i * 6;
+  FOR i IN REVERSE array_length(v_levels, 1)..1 LOOP
+    v_level := v_levels[i];
     v_found := false;
     FOR v_row IN SELECT b.bucket, SUM(b.players) AS players FROM score_bucket_counts b
         WHERE b.level = v_level AND b.bucket > v_low AND b.bucket < v_high
@@ -445,9 +465,9 @@ BEGIN
     IF NOT v_found THEN
       RETURN;
     END IF;
-    IF i > 0 THEN
-      v_low := (v_bucket << 6) - 1;
-      v_high := (v_bucket + 1) << 6;
+    IF i > 1 THEN
+      v_low := (v_bucket << (v_level - v_levels[i - 1])) - 1;
+      v_high := (v_bucket + 1) << (v_level - v_levels[i - 1]);
     END IF;
   END LOOP;
   RETURN QUERY
@@ -458,6 +478,66 @@ BEGIN
       LIMIT p_limit OFFSET p_offset - v_before;
 END $$;
 )sql";
+
+// One SELECT of o_position (1 + the players before (score, time, nickname)
+// in the ranking's order) and o_players: the buckets above the score (one
+// bounded range of each level, CountAboveSql), one pass over the moves not
+// folded yet, and the ties of the score: its level-0 count less the player
+// and the ties after them (at most kTiesScanned rows of the order index),
+// or past that the ties before them counted. Score, time and
+// nickname are SQL expressions (of an outer query, or parameters).
+std::string StandingSql(const std::string& score, const std::string& time, const std::string& nickname) {
+  const std::string scanned = std::to_string(kTiesScanned);
+  return "    SELECT 1 + " + CountAboveSql(score) + " + m.above\n"
+         "             + CASE WHEN t.after < " + scanned + "\n"
+         "                    THEN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 0 AND b.bucket = " +
+         score + ") + m.at - 1 - t.after\n"
+         "                    ELSE (SELECT COUNT(*) FROM players WHERE " + TiesBeforeSql(score, time, nickname) +
+         ") END AS o_position,\n"
+         "           (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = " +
+         std::to_string(kTopBucketLevel) + ") + m.moved AS o_players\n"
+         "      FROM (SELECT COUNT(*) FILTER (WHERE m.to_score > " + score + ") - COUNT(*) FILTER (WHERE m.from_score > " +
+         score + ") AS above,\n"
+         "                   COUNT(*) FILTER (WHERE m.to_score = " + score + ") - COUNT(*) FILTER (WHERE m.from_score = " +
+         score + ") AS at,\n"
+         "                   COUNT(*) FILTER (WHERE m.from_score < 0 AND m.to_score >= 0)\n"
+         "                   - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0) AS moved\n"
+         "              FROM score_moves m) m,\n"
+         "           (SELECT COUNT(*) AS after FROM (SELECT 1 FROM players WHERE " + TiesAfterSql(score, time, nickname) +
+         " LIMIT " + scanned + ") x) t";
+}
+
+// kFunctions with its marks filled from the ranking's levels.
+std::string FunctionsSql() {
+  const auto shift = [](const BucketLevel& l) { return std::to_string(l.shift); };
+  const std::map<std::string, std::string> marks = {
+      {"@LEVELS@", JoinLevels(shift, ", ")},
+      {"@LEVEL_ROWS@", JoinLevels([&](const BucketLevel& l) { return "(" + shift(l) + ")"; }, ", ")},
+      {"@TOP_LEVEL@", std::to_string(kTopBucketLevel)},
+      // One index range of each level (a UNION ALL of plain index scans);
+      // the top level is read whole, for the player count as well.
+      {"@ABOVE@", JoinLevels(
+                      [&](const BucketLevel& l) {
+                        const std::string level = shift(l);
+                        if (l.top)
+                          return "      SELECT b.level, b.players, b.bucket > (p_score >> " + level +
+                                 ") FROM score_buckets b WHERE b.level = " + level;
+                        return "      SELECT b.level, b.players, true AS above FROM score_buckets b\n"
+                               "        WHERE b.level = " + level + " AND b.bucket > (p_score >> " + level +
+                               ") AND b.bucket < (((p_score >> " + std::to_string(l.parent) + ") + 1) << " +
+                               std::to_string(l.width) + ")";
+                      },
+                      "\n      UNION ALL\n")},
+      {"@FILL@", FillScoreBucketsSql()},
+      {"@STANDING_OF_PARAMETERS@", StandingSql("p_score", "p_time", "p_nickname COLLATE \"C\"")},
+      {"@STANDING_OF_SUBMIT@", StandingSql("v_best", "v_time", "p_nickname COLLATE \"C\"")},
+  };
+  std::string sql = kFunctions;
+  for (const auto& [mark, text] : marks)
+    for (std::size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
+      sql.replace(at, mark.size(), text);
+  return sql;
+}
 
 // The daily challenge's tables and functions (store.h), created whenever
 // they are missing; the functions replaced at every opening.
@@ -829,16 +909,7 @@ class PgStore final : public Store {
     // standing and the player count, and their latest submissions (one row
     // each; one row of NULLs without any).
     return Retrying([&](Connection& c) -> std::optional<PlayerPage> {
-      const Result r = c.Query(
-          "player_page",
-          "SELECT p.id, p.nickname, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time, "
-          "p.last_time, p.submissions, s.o_position, s.o_players, h.time, h.version, h.score, h.rank, "
-          "h.total_trades, h.items_sold, h.trades_with_profit, h.trades_with_loss, h.incidents, h.incidents_solved, "
-          "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat, p.best_day, p.best_net_worth "
-          "FROM players p CROSS JOIN LATERAL tarnwick_standing(p.best_score, p.best_time, p.nickname) s "
-          "LEFT JOIN LATERAL (SELECT time, " TARNWICK_SUBMISSION_COLUMNS " FROM submissions "
-          "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1 AND p.best_score >= 0",
-          {nickname, N(std::max(0LL, historyLimit))});
+      const Result r = c.Query("player_page", playerPageSql_.c_str(), {nickname, N(std::max(0LL, historyLimit))});
       if (r.Rows() == 0) return std::nullopt;
       PlayerPage page;
       page.row = ReadRankingRow(r.At(0), 1);
@@ -1037,15 +1108,30 @@ class PgStore final : public Store {
       c.Exec(kMigrateV2ToV3);
     } else if (version == 1) {
       c.Exec(kMigrateV1ToV2.data());
+      c.Exec(FillScoreBucketsSql().c_str());
       c.Exec(kMigrateV2ToV3);
     } else if (version == 2) {
       c.Exec(kMigrateV2ToV3);
     } else if (version != kSchemaVersion) {
       throw SchemaVersionError("The ranking database (PostgreSQL)", version);
     }
-    c.Exec(kFunctions);
+    c.Exec(FunctionsSql().c_str());
     c.Exec(kChallengeSchema);
+    KeepBucketLevels(c);
     t.Commit();
+  }
+
+  // Counts the buckets again (and drops the moves, which they include) when
+  // the database's were counted at other levels than kBucketLevels
+  // (ranking.h), and records these.
+  static void KeepBucketLevels(Connection& c) {
+    c.Exec("CREATE TABLE IF NOT EXISTS ranking_levels(levels TEXT NOT NULL)");
+    const Result r = c.Query("open_levels", "SELECT levels FROM ranking_levels", {});
+    const std::string recorded = r.Rows() > 0 ? r.Text(0, 0) : kHistoricLevels;
+    const std::string levels = BucketLevelsText();
+    if (recorded != levels) c.Exec("SELECT tarnwick_fill_buckets()");
+    c.Exec("DELETE FROM ranking_levels");
+    c.Query("open_keep_levels", "INSERT INTO ranking_levels(levels) VALUES($1)", {levels});
   }
 
   // Folds the bucket log into score_buckets every kFoldEvery, on a pooled
@@ -1060,7 +1146,9 @@ class PgStore final : public Store {
         c->Query("fold", "SELECT tarnwick_fold_buckets()", {});
         // The folded moves leave dead rows that every count would read again
         // until a vacuum: one a second keeps the table a few pages long.
-        if (++folds_ % 5 == 0) c->Exec("VACUUM score_moves");
+        // The buckets' pages changed by the folds become all-visible again, so
+        // that positions read the counts from the index alone.
+        if (++folds_ % 5 == 0) c->Exec("VACUUM score_moves, score_buckets");
       } catch (const StoreError&) {
       }
       lock.lock();
@@ -1068,6 +1156,19 @@ class PgStore final : public Store {
   }
 
   const std::string url_;
+  // The player page's statement: the standing inline (StandingSql), so one
+  // plan reads the row, the buckets, the moves, the ties and the history.
+  const std::string playerPageSql_ =
+      "SELECT p.id, p.nickname, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time, "
+      "p.last_time, p.submissions, s.o_position, s.o_players, h.time, h.version, h.score, h.rank, "
+      "h.total_trades, h.items_sold, h.trades_with_profit, h.trades_with_loss, h.incidents, h.incidents_solved, "
+      "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat, p.best_day, p.best_net_worth "
+      "FROM players p CROSS JOIN LATERAL (" +
+      StandingSql("p.best_score", "p.best_time", "p.nickname") +
+      ") s "
+      "LEFT JOIN LATERAL (SELECT time, " TARNWICK_SUBMISSION_COLUMNS
+      " FROM submissions "
+      "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1 AND p.best_score >= 0";
   std::mutex foldMutex_;
   std::condition_variable foldWake_;
   bool stopFolds_ = false;

@@ -23,6 +23,13 @@
 // A deadlock or serialisation failure that the database reports anyway is
 // retried (a few times) before it becomes a StoreError.
 //
+// Physical layout beyond store.h's schema: submissions has no key of its
+// own and no foreign key (tarnwick_submit, the only writer, makes the player
+// in the same transaction; submissions_player serves the history), players
+// keeps 15 % of each page free for HOT updates, score_buckets carries its
+// counts in an index (score_buckets_counts) for index-only reads, and
+// ranking_levels records the levels the buckets were counted at (ranking.h).
+//
 // Each calling thread takes a connection from a small pool (at most 16
 // open, kept for reuse; a caller beyond them waits, up to 15 s); a
 // connection that broke is dropped and the next call opens a new one.

@@ -143,8 +143,9 @@ DROP TABLE players;
 DROP TABLE rate_limits;
 ALTER TABLE players_new RENAME TO players;
 ALTER TABLE submissions_new RENAME TO submissions;
-)sql", kPlayersIndexes, kScoreBucketsTable, kFillScoreBuckets, kRateLimitsTable, R"sql(UPDATE schema_version SET version = 2;
+)sql", kPlayersIndexes, kScoreBucketsTable, kRateLimitsTable, R"sql(UPDATE schema_version SET version = 2;
 )sql");
+// ... and then the buckets are filled (FillScoreBucketsSql, ranking.h).
 
 // The daily challenge's tables (store.h), created whenever they are missing.
 constexpr char kChallengeTables[] = R"sql(
@@ -850,6 +851,7 @@ class SqliteStore final : public Store {
       c.Exec(kMigrateV2ToV3);
     } else if (version == 1) {
       c.Exec(kMigrateV1ToV2.data());
+      c.Exec(FillScoreBucketsSql().c_str());
       c.Exec(kMigrateV2ToV3);
     } else if (version == 2) {
       c.Exec(kMigrateV2ToV3);
@@ -857,7 +859,28 @@ class SqliteStore final : public Store {
       throw SchemaVersionError("The ranking database \"" + path_ + "\"", version);
     }
     c.Exec(kChallengeTables);
+    KeepBucketLevels(c);
     t.Commit();
+  }
+
+  // Counts the buckets again when the database's were counted at other
+  // levels than kBucketLevels (ranking.h), and records these.
+  static void KeepBucketLevels(Connection& c) {
+    c.Exec("CREATE TABLE IF NOT EXISTS ranking_levels(levels TEXT NOT NULL)");
+    std::string recorded = kHistoricLevels;
+    {
+      auto st = c.Prepare("SELECT levels FROM ranking_levels");
+      if (st.Step()) recorded = st.Text(0);
+    }
+    const std::string levels = BucketLevelsText();
+    if (recorded != levels) {
+      c.Exec("DELETE FROM score_buckets");
+      c.Exec(FillScoreBucketsSql().c_str());
+    }
+    c.Exec("DELETE FROM ranking_levels");
+    auto st = c.Prepare("INSERT INTO ranking_levels(levels) VALUES(?1)");
+    st.Bind(1, levels);
+    st.Run();
   }
 
   // The attempts of the latest two minutes of the table into memory (the
@@ -929,31 +952,40 @@ class SqliteStore final : public Store {
     }
   }
 
-  static long long Count(Connection& c) {
-    auto st = c.Prepare("SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = 30");
+  long long Count(Connection& c) const {
+    auto st = c.Prepare(countSql_.c_str());
     st.Step();
     return st.Int(0);
   }
 
-  // Players with a best score strictly above `score`.
-  static long long CountAbove(Connection& c, long long score) {
-    long long above = 0;
-    for (const BucketRange& r : BucketRanges(score)) {
-      auto st = c.Prepare(
-          "SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = ?1 AND bucket > ?2 AND bucket < ?3");
-      st.Bind(1, r.level).Bind(2, r.low).Bind(3, r.high < 0 ? std::numeric_limits<long long>::max() : r.high);
-      st.Step();
-      above += st.Int(0);
-    }
-    return above;
+  // Players with a best score strictly above `score`: one statement over
+  // the bucket ranges of every level (built from kBucketLevels).
+  long long CountAbove(Connection& c, long long score) const {
+    auto st = c.Prepare(countAboveSql_.c_str());
+    st.Bind(1, score);
+    st.Step();
+    return st.Int(0);
   }
 
-  static long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) {
-    auto st = c.Prepare(
-        "SELECT COUNT(*) FROM players WHERE " TARNWICK_TIES_BEFORE("?1", "?2", "?3"));
-    st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
-    st.Step();
-    return CountAbove(c, score) + st.Int(0) + 1;
+  // 1 + the players before (score, time, nickname): the buckets above, and
+  // the ties before as the score's level-0 bucket less the player and the
+  // ties after (at most kTiesScanned rows of the order index), or past that
+  // counted.
+  long long Position(Connection& c, long long score, long long bestTime, const std::string& nickname) const {
+    long long ties = 0;
+    {
+      auto st = c.Prepare(tiesFromBucketSql_.c_str());
+      st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
+      st.Step();
+      ties = st.Int(0);
+    }
+    if (ties < 0) {
+      auto st = c.Prepare(tiesBeforeSql_.c_str());
+      st.Bind(1, score).Bind(2, bestTime).Bind(3, nickname);
+      st.Step();
+      ties = st.Int(0);
+    }
+    return CountAbove(c, score) + ties + 1;
   }
 
   // The best score of the player at 0-based `offset` in the ranking and how
@@ -1044,6 +1076,19 @@ class SqliteStore final : public Store {
   }
 
   const std::string path_;
+  // Built from the ranking's levels (ranking.h); kept for the life of the
+  // store, whose connections cache the statement by this text's address.
+  const std::string countAboveSql_ = "SELECT " + CountAboveSql("?1");
+  // The ties before from the bucket, or -1 when kTiesScanned or more come
+  // after (then tiesBeforeSql_ counts them).
+  const std::string tiesFromBucketSql_ =
+      "SELECT CASE WHEN t.after < " + std::to_string(kTiesScanned) +
+      " THEN COALESCE((SELECT players FROM score_buckets WHERE level = 0 AND bucket = ?1), 0) - 1 - t.after "
+      "ELSE -1 END FROM (SELECT COUNT(*) AS after FROM (SELECT 1 FROM players WHERE " +
+      TiesAfterSql("?1", "?2", "?3") + " LIMIT " + std::to_string(kTiesScanned) + ")) t";
+  const std::string tiesBeforeSql_ = "SELECT COUNT(*) FROM players WHERE " + TiesBeforeSql("?1", "?2", "?3");
+  const std::string countSql_ =
+      "SELECT COALESCE(SUM(players), 0) FROM score_buckets WHERE level = " + std::to_string(kTopBucketLevel);
   int ownerFd_ = -1;
   bool owner_ = false;
   MemoryAttempts memoryAttempts_;

@@ -118,22 +118,6 @@ std::string PrefixUpperBound(std::string_view prefix) {
   return {};
 }
 
-std::vector<BucketRange> BucketRanges(long long score) {
-  std::vector<BucketRange> ranges;
-  constexpr int kLevelCount = static_cast<int>(std::size(kBucketLevels));
-  for (int i = 0; i < kLevelCount; ++i) {
-    const int level = kBucketLevels[i];
-    const long long low = score >> level;
-    long long high = -1;
-    if (i + 1 < kLevelCount) {
-      const int parent = kBucketLevels[i + 1];
-      high = ((score >> parent) + 1) << (parent - level);
-    }
-    ranges.push_back({level, low, high});
-  }
-  return ranges;
-}
-
 std::string Sha256Hex(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

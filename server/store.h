@@ -50,15 +50,16 @@
 //   score_buckets(level INTEGER, bucket INTEGER, players INTEGER NOT NULL,
 //           PRIMARY KEY(level, bucket))
 //     How many players have a best score in each bucket, kept in the same
-//     transaction as players.best_score. Level L (L = 0, 6, 12, 18, 24, 30)
-//     has bucket = best_score >> L. The players with a better score than S
+//     transaction as players.best_score. Level L (the shifts of
+//     kBucketLevels in ranking.h: 0, 6, 12, 18, 24, 30) has bucket =
+//     best_score >> L. The players with a better score than S
 //     are counted from at most 63 rows per level: at level 0 the buckets in
 //     (S, (S>>6 + 1) << 6), at level L the buckets in
 //     (S>>L, ((S>>(L+6)) + 1) << 6), and at level 30 the buckets above
 //     S>>30. Ties with score S come from players_order (best_score = S and
 //     (best_time, nickname) < the player's). Rows whose count drops to 0 are
 //     deleted. The number of players is the sum of level 30 (two rows).
-//     See BucketRanges() below, which both back ends use. The same buckets,
+//     See BucketRanges() in ranking.h, which both back ends use. The same buckets,
 //     walked from the top level down, find the score at any offset, so a
 //     deep page of the ranking costs no more than the first.
 //   rate_limits(minute INTEGER, address TEXT, attempts INTEGER NOT NULL,
@@ -93,6 +94,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "ranking.h"
 
 namespace tarnwick::server {
 
@@ -324,19 +326,6 @@ std::string FoldNickname(std::string_view nickname);
 std::string PrefixUpperBound(std::string_view prefix);
 
 bool IsValidUtf8(std::string_view text);
-
-// The bucket levels (shifts) of score_buckets.
-inline constexpr int kBucketLevels[] = {0, 6, 12, 18, 24, 30};
-
-// The ranges of score_buckets whose sums count the players with a best score
-// strictly above `score` (0 .. 2^31-1): for each level, the buckets b with
-// low < b < high (high = -1 means no upper end).
-struct BucketRange {
-  int level;
-  long long low;
-  long long high;
-};
-std::vector<BucketRange> BucketRanges(long long score);
 
 // Lowercase hexadecimal SHA-256 of `text` (64 digits).
 std::string Sha256Hex(std::string_view text);

@@ -12,20 +12,12 @@
 #include <cstddef>
 #include <string>
 
+#include "ranking.h"
 #include "standing.h"
 #include "store.h"
 
-// The ranking's order, stated once for every back end and every statement
-// (store.h says it in words): the best score, higher first; then the time it
-// was first reached, earlier first; then the nickname, bytewise (SQLite's
-// BINARY, the "C" collation of PostgreSQL's column). The order index, the
-// ranking's pages and the ties of a position all follow from it; the score
-// buckets count the players of strictly higher scores, the ties come from
-// TARNWICK_TIES_BEFORE. Macros, so that they join the literal SQL text.
-#define TARNWICK_RANKING_ORDER "best_score DESC, best_time, nickname"
-// The players with score S that come before (time T, nickname N) in that
-// order: S, T and N are SQL expressions.
-#define TARNWICK_TIES_BEFORE(S, T, N) "best_score = " S " AND (best_time, nickname) < (" T ", " N ")"
+// The ranking's order and its buckets are in ranking.h (TARNWICK_RANKING_ORDER,
+// TiesBeforeSql, kBucketLevels and the SQL built from them).
 
 // The players columns of a RankingRow (all but its position), in the order
 // of ForEachRankingField. A macro, so that it joins the literal SQL text
@@ -117,15 +109,5 @@ consteval std::array<char, (N + ...) - sizeof...(N) + 1> JoinSql(const char (&..
   (append(parts, N), ...);
   return out;
 }
-
-// Fills score_buckets from players (migrating from schema version 1): one
-// statement per level of kBucketLevels.
-inline constexpr char kFillScoreBuckets[] = R"sql(INSERT INTO score_buckets(level, bucket, players) SELECT 0, best_score, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 6, best_score >> 6, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 12, best_score >> 12, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 18, best_score >> 18, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 24, best_score >> 24, COUNT(*) FROM players GROUP BY 2;
-INSERT INTO score_buckets(level, bucket, players) SELECT 30, best_score >> 30, COUNT(*) FROM players GROUP BY 2;
-)sql";
 
 }  // namespace tarnwick::server

@@ -6,11 +6,20 @@
 # order alternating, and the table gives the median of the rounds and the
 # ratio project / floor (requests per second; p99 latency).
 #   bench/server/compare.sh [sqlite|postgresql] [SECONDS] [ROUNDS]   (default sqlite 10 3)
-# LOADS="top player" limits the loads (default: submit top deep player).
+# LOADS="top player" limits the loads (default: submit top deep player);
+# LOADS=verified adds games of 24 game days (verified.lua), every one
+# replayed by both servers.
+# The submissions are games of about one minute that both servers replay
+# (submit.lua): two in three from new players, each document posted once per
+# server, one in three updating a seeded player. tarnwick-verified-docs
+# --load makes them once into $WORK/docs-NEW (DOCS_NEW new-player documents,
+# default 100000: enough for the rounds at a few thousand a second; a run
+# that needs more says so).
 # Each server has a copy of the same 1,000,000 seeded players. Also measured:
 # the project under 200 slowloris connections (normal requests as a share of
 # those without), and its memory. Needs build/server/tarnwick-server,
-# build/bench/server/tarnwick-floor-server and tarnwick-seed-ranking, wrk;
+# build/bench/server/tarnwick-floor-server, tarnwick-seed-ranking and
+# tarnwick-verified-docs, wrk;
 # for postgresql Debian's postgresql and psql.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -21,6 +30,8 @@ work="${WORK:-/tmp/tarnwick-bench}"
 mkdir -p "$work"
 run="$(mktemp -d "$work/run.XXXXXX")"
 cluster="${PG_BENCH_DIR:-/tmp/tarnwick-pg-cmp}"
+# SERVER=path measures another build of the project's server.
+server_bin="${SERVER:-$root/build/server/tarnwick-server}"
 pids=()
 
 cleanup() {
@@ -30,6 +41,20 @@ cleanup() {
   rm -rf "$run"
 }
 trap cleanup EXIT
+
+docs_new="${DOCS_NEW:-100000}"
+docs="$work/docs-$docs_new"
+if [ ! -f "$docs/done" ]; then
+  echo "making $docs_new one-minute games of new players and 3000 of seeded ones (once) ..." >&2
+  # The games are played in a temporary folder: in memory where there is one.
+  TMPDIR="$([ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")" nice -n 10 \
+    "$root/build/bench/server/tarnwick-verified-docs" --load "$docs" "$docs_new" 3000 60 1000000
+  touch "$docs/done"
+fi
+if [[ " ${LOADS:-} " == *" verified "* ]] && [ ! -f "$work/verified-24.txt" ]; then
+  TMPDIR="$([ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")" nice -n 10 \
+    "$root/build/bench/server/tarnwick-verified-docs" "$work/verified-24.txt" 16 24
+fi
 
 case "$backend" in
   sqlite)
@@ -50,7 +75,7 @@ case "$backend" in
     floor_db="${url/\/tarnwick\?//floor?}"
     for db in "$project_db" "$floor_db"; do
       # The real server makes the schema; then the seed fills it.
-      "$root/build/server/tarnwick-server" --listen 127.0.0.1:0 --database "$db" 2>"$run/schema.log" &
+      "$server_bin" --listen 127.0.0.1:0 --database "$db" 2>"$run/schema.log" &
       pid=$!
       for _ in $(seq 1 100); do grep -q "listening on" "$run/schema.log" && break; sleep 0.1; done
       kill -TERM "$pid"; wait "$pid" || true
@@ -60,7 +85,7 @@ case "$backend" in
   *) echo "usage: $0 [sqlite|postgresql] [SECONDS] [ROUNDS]" >&2; exit 2 ;;
 esac
 
-TARNWICK_TRUSTED_PROXIES=127.0.0.1 "$root/build/server/tarnwick-server" --listen 127.0.0.1:0 \
+TARNWICK_TRUSTED_PROXIES=127.0.0.1 "$server_bin" --listen 127.0.0.1:0 \
   --database "$project_db" 2>"$run/project.log" &
 project=$!
 pids+=("$project")
@@ -78,20 +103,36 @@ base_floor="http://127.0.0.1:$floor_port"
 
 # wrk_run NAME BASE LOAD: one wrk run; prints "requests/s p99-ms".
 wrk_run() {
-  local base="$2" load="$3" out
+  local base="$2" load="$3" out wal_before=""
   case "$load" in
-    submit) out="$(wrk -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/submit.lua" "$base/ranking/submit" -- 1000000 2>&1)" ;;
+    submit) [ "$backend" != postgresql ] || wal_before="$(psql -At -c "SELECT pg_current_wal_lsn()" "$project_db")"
+            out="$(wrk -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/submit.lua" "$base/ranking/submit" \
+                   -- "$docs/new.txt" "$docs/seeded.txt" "$run/state-$(server_of "$base")" 2>&1)" ;;
+    verified) out="$(wrk -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/verified.lua" "$base/ranking/submit" \
+                     -- "$work/verified-24.txt" 2>&1)" ;;
     top) out="$(wrk -t2 -c16 -d"${seconds}s" --latency "$base/ranking")" ;;
     deep) out="$(wrk -t2 -c16 -d"${seconds}s" --latency "$base/ranking?page=10000")" ;;
     player) out="$(wrk -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/player.lua" "$base" -- 1000000)" ;;
   esac
   echo "$out" >>"$run/wrk-$1-$load.txt"
+  if [ -n "${wal_before:-}" ]; then
+    # PostgreSQL: the log written during the run per request (both servers'
+    # databases share the cluster's log; the runs do not overlap).
+    local wal_after requests
+    wal_after="$(psql -At -c "SELECT pg_current_wal_lsn()" "$project_db")"
+    requests="$(echo "$out" | awk '/requests in/ { print $1 }')"
+    psql -At -c "SELECT round(pg_wal_lsn_diff('$wal_after', '$wal_before') / GREATEST($requests, 1))" "$project_db" \
+      >>"$run/wal-$1-$load"
+  fi
   local rps p99
   rps="$(echo "$out" | awk '/^Requests\/sec/ { print $2 }')"
   p99="$(echo "$out" | awk '$1 == "99%" { v = $2; u = v; gsub(/[0-9.]/, "", u); sub(/[a-z]+$/, "", v);
          if (u == "us") v /= 1000; else if (u == "s") v *= 1000; else if (u == "m") v *= 60000; print v }')"
   echo "${rps:-0} ${p99:-0}"
 }
+# Which server a base address is (each keeps its own count of the
+# new-player documents it has had).
+server_of() { [ "$1" = "$base_project" ] && echo project || echo floor; }
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 echo "backend $backend, wrk -t2 -c16, ${seconds} s per run, $rounds interleaved rounds; load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -121,7 +162,18 @@ for load in ${LOADS:-submit top deep player}; do
     "$(awk -v a="$pr" -v b="$fr" 'BEGIN { print (b > 0 ? a / b : 0) }')" \
     "$(awk -v a="$pl" -v b="$fl" 'BEGIN { print (b > 0 ? a / b : 0) }')"
 done
-grep -h "status " "$run"/wrk-project-submit.txt 2>/dev/null | head -3 || true
+if [ "$backend" = postgresql ]; then
+  for who in project floor; do
+    [ -f "$run/wal-$who-submit" ] && echo "$who: WAL per submission (bytes, median of the rounds): $(median <"$run/wal-$who-submit")"
+  done
+fi
+# Refusals (every document should be accepted by both) and documents used up.
+for who in project floor; do
+  for load in submit verified; do
+    [ -f "$run/wrk-$who-$load.txt" ] || continue
+    grep -h "status \|ran out" "$run/wrk-$who-$load.txt" | sort | uniq -c | head -5 | sed "s/^/$who $load: /" || true
+  done
+done
 
 # The project under 200 slowloris connections: the top page's rate as a
 # share of the rate without them, and the memory meanwhile.

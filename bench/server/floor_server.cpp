@@ -1,11 +1,15 @@
 // tarnwick-floor-server: the floor the ranking server's figures are measured
 // against (bench/server/compare.sh). Built from the same parts, as plainly as
-// they go: cpp-httplib with TCP_NODELAY and a thread pool, nlohmann/json, one
-// prepared upsert per submission (SQLite or PostgreSQL, on the database the
-// real server made and the seed tools filled), and positions from a counting
-// structure in memory (a Fenwick tree over the scores). It checks nothing,
-// keeps no history of its own, has no rate limit and no bounds: it only
-// shows what the parts cost.
+// they go: cpp-httplib with TCP_NODELAY and a thread pool, nlohmann/json, the
+// rules library's replay, one prepared upsert per submission (SQLite or
+// PostgreSQL, on the database the real server made and the seed tools
+// filled), and positions from a counting structure in memory (a Fenwick tree
+// over the scores). A submission costs what it costs the project at the
+// least: the document is parsed, its record decoded and replayed in the
+// shipped world files by the same protocol::VerifySubmission (ReplayGame)
+// the server calls, and a game the replay does not reproduce is refused.
+// Beyond that it checks nothing, keeps no history of its own, has no rate
+// limit and no bounds: it only shows what the parts cost.
 //   tarnwick-floor-server PORT sqlite:PATH | postgresql://...
 #include <httplib.h>
 #include <libpq-fe.h>
@@ -20,6 +24,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "protocol.h"
+#include "replay.h"
 
 namespace {
 
@@ -275,18 +282,52 @@ int main(int argc, char** argv) {
     counts.Add(score, 1);
   });
 
+  WorldFiles world;
+  std::string worldError;
+  if (!ReadWorldFiles(TARNWICK_WORLD_DIR, world, worldError)) {
+    std::fprintf(stderr, "floor: the world files: %s\n", worldError.c_str());
+    return 2;
+  }
+
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   server.set_tcp_nodelay(true);
+  server.set_payload_max_length(tarnwick::protocol::kMaxSubmissionBytes);
   server.Post("/ranking/submit", [&](const httplib::Request& req, httplib::Response& res) {
+    // Parse, decode the record, replay it: the work no submission can skip.
     const auto doc = nlohmann::json::parse(req.body, nullptr, false);
-    if (!doc.is_object() || !doc.contains("nickname") || !doc.contains("score") || !doc.contains("key")) {
+    tarnwick::protocol::Submission sent;
+    std::string error;
+    try {
+      if (!doc.is_object() || doc.value("protocol", 0) != tarnwick::protocol::kProtocolVersion) throw 0;
+      sent.version = doc.at("version").get<std::string>();
+      sent.nickname = doc.at("nickname").get<std::string>();
+      sent.key = doc.at("key").get<std::string>();
+      sent.rankName = doc.at("rankName").get<std::string>();
+      for (auto [name, field] : {std::pair{"score", &sent.score}, {"rank", &sent.rank},
+                                 {"totalTrades", &sent.totalTrades}, {"itemsSold", &sent.itemsSold},
+                                 {"tradesWithProfit", &sent.tradesWithProfit}, {"tradesWithLoss", &sent.tradesWithLoss},
+                                 {"incidents", &sent.incidents}, {"incidentsSolved", &sent.incidentsSolved},
+                                 {"loadCount", &sent.loadCount}, {"efficiency", &sent.efficiency},
+                                 {"cash", &sent.cash}, {"bankBalance", &sent.bankBalance}, {"debt", &sent.debt},
+                                 {"day", &sent.day}, {"beat", &sent.beat}})
+        *field = doc.at(name).get<long long>();
+      if (!tarnwick::protocol::DecodeRecord(doc.at("record").get<std::string>(), kMaxRecordBytes, sent.record,
+                                            error))
+        throw 0;
+    } catch (...) {
       res.status = 400;
       return;
     }
-    const std::string nick = doc["nickname"].get<std::string>();
-    const long long score = doc["score"].get<long long>();
-    db->Upsert(nick, doc["key"].get<std::string>(), score, 1'765'000'000'000LL);
+    const tarnwick::protocol::Verification verified = tarnwick::protocol::VerifySubmission(sent, world, ReplayLimits{});
+    if (!verified.ok) {
+      res.status = 422;
+      res.set_content(verified.reason, "text/plain");
+      return;
+    }
+    const std::string& nick = sent.nickname;
+    const long long score = sent.score;
+    db->Upsert(nick, sent.key, score, 1'765'000'000'000LL);
     long long bestNow = score;
     {
       std::lock_guard<std::mutex> lock(bestMutex);

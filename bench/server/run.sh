@@ -7,6 +7,10 @@
 #   bench/server/run.sh [SECONDS]      (default 30; the memory run is 60 s)
 # Needs build/server/tarnwick-server and build/bench/server/tarnwick-seed-ranking.
 set -euo pipefail
+# The submissions: the one-minute games compare.sh makes once (see README.md).
+docs="${WORK:-/tmp/tarnwick-bench}/docs-${DOCS_NEW:-100000}"
+[ -f "$docs/done" ] || { echo "no games in $docs: run compare.sh once, or tarnwick-verified-docs --load" >&2; exit 1; }
+docs_state="$(mktemp)"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-30}"
 work="${WORK:-/tmp/tarnwick-bench}"
@@ -51,7 +55,7 @@ echo "== submissions, 60 s; the server's heap (RssAnon, kB) every 5 s"
 ( for _ in $(seq 1 13); do awk '/RssAnon/ { printf "%s ", $2 }' "/proc/$server/status"; sleep 5; done ) \
   > "$work/rss.txt" &
 sampler=$!
-measure submissions -t2 -c16 -d60s --latency -s "$root/bench/server/submit.lua" "$base/ranking/submit" -- 1000000
+measure submissions -t2 -c16 -d60s --latency -s "$root/bench/server/submit.lua" "$base/ranking/submit" -- "$docs/new.txt" "$docs/seeded.txt" "$docs_state"
 wait $sampler || true
 cat "$work/rss.txt"; echo
 

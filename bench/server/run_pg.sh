@@ -9,6 +9,10 @@
 #   bench/server/run_pg.sh [SECONDS]      (default 30)
 # Needs build/server/tarnwick-server, wrk, psql and Debian's postgresql.
 set -euo pipefail
+# The submissions: the one-minute games compare.sh makes once (see README.md).
+docs="${WORK:-/tmp/tarnwick-bench}/docs-${DOCS_NEW:-100000}"
+[ -f "$docs/done" ] || { echo "no games in $docs: run compare.sh once, or tarnwick-verified-docs --load" >&2; exit 1; }
+docs_state="$(mktemp)"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-30}"
 cluster="${PG_BENCH_DIR:-/tmp/tarnwick-pg-bench}"
@@ -65,10 +69,10 @@ measure() {
 
 # Warm the server's connections (each runs the database's functions once to
 # plan them) before measuring.
-wrk -t2 -c16 -d5s -s "$root/bench/server/submit.lua" "$base/ranking/submit" -- 1000000 >/dev/null
+wrk -t2 -c16 -d5s -s "$root/bench/server/submit.lua" "$base/ranking/submit" -- "$docs/new.txt" "$docs/seeded.txt" "$docs_state" >/dev/null
 
 echo "== submissions, ${seconds} s"
-measure submissions -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/submit.lua" "$base/ranking/submit" -- 1000000
+measure submissions -t2 -c16 -d"${seconds}s" --latency -s "$root/bench/server/submit.lua" "$base/ranking/submit" -- "$docs/new.txt" "$docs/seeded.txt" "$docs_state"
 echo "== ranking page (top 50), ${seconds} s"
 measure "top 50" -t2 -c16 -d"${seconds}s" --latency "$base/ranking"
 echo "== ranking page 10000 (players 499951 .. 500000), ${seconds} s"

@@ -30,8 +30,9 @@ INSERT INTO submissions(player_id, time, version, score, rank, total_trades, ite
          1, 17
     FROM seed;
 SELECT setval(pg_get_serial_sequence('players', 'id'), :players + 1, false);
-INSERT INTO score_buckets(level, bucket, players)
-  SELECT l, best_score >> l, COUNT(*) FROM players, (VALUES (0), (6), (12), (18), (24), (30)) AS levels(l)
-    GROUP BY 1, 2;
+-- The buckets as the server's levels make them.
+SELECT tarnwick_fill_buckets();
 COMMIT;
-ANALYZE;
+-- As a database that has been running looks: statistics, and the visibility
+-- map that lets counts over the order index skip the table.
+VACUUM ANALYZE;

@@ -105,10 +105,7 @@ int main(int argc, char** argv) {
   }
   sqlite3_finalize(player);
   sqlite3_finalize(submission);
-  std::string buckets;
-  for (int level : tarnwick::server::kBucketLevels)
-    buckets += "INSERT INTO score_buckets(level, bucket, players) SELECT " + std::to_string(level) +
-               ", best_score >> " + std::to_string(level) + ", COUNT(*) FROM players GROUP BY 2;";
+  const std::string buckets = tarnwick::server::FillScoreBucketsSql();
   Check(sqlite3_exec(db, (buckets + "COMMIT; PRAGMA wal_checkpoint(TRUNCATE); ANALYZE;").c_str(), nullptr, nullptr,
                      nullptr),
         db, "buckets");

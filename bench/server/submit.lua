@@ -1,63 +1,64 @@
--- wrk script: valid, distinct submissions of protocol version 2.
---   wrk -t2 -c16 -d30s --latency -s bench/server/submit.lua http://127.0.0.1:8080/ranking/submit
--- Two in three go to new players (named w<run><thread>-<n>), one in three to
--- a seeded player p0000000..p0999999 (key of the seed tool), so both the
--- insert and the update paths run. Each request comes "from" its own
--- address through X-Forwarded-For: start the server with
--- TARNWICK_TRUSTED_PROXIES=127.0.0.1 so the rate limit counts per address
--- (or TARNWICK_RATE_LIMIT=0 to leave it out).
+-- wrk script: valid, distinct submissions of protocol version 3, each a
+-- game of about one minute with its record, as tarnwick-verified-docs
+-- --load DIR makes them:
+--   wrk -t2 -c16 -d30s --latency -s bench/server/submit.lua \
+--       http://127.0.0.1:8080/ranking/submit -- DIR/new.txt DIR/seeded.txt STATE
+-- Two in three go to new players (DIR/new.txt, each document posted once: a
+-- second post would update the player instead), one in three to a seeded
+-- player (DIR/seeded.txt, the key of the seed tools; those go round). STATE
+-- names a file holding the first new-player document this run takes (0
+-- when missing); the run writes the next one there, so that successive runs
+-- against one server never post a new player's document twice. Each request
+-- comes "from" its own address through X-Forwarded-For: start the server
+-- with TARNWICK_TRUSTED_PROXIES=127.0.0.1 so the rate limit counts per
+-- address (or TARNWICK_RATE_LIMIT=0 to leave it out). Assumes -t2.
 local threads = {}
-local run = os.time() % 100000
+local kThreads = 2
 
 function setup(thread)
   thread:set("id", #threads + 1)
   table.insert(threads, thread)
 end
 
+local function first_new(state)
+  local f = io.open(state, "r")
+  if not f then return 0 end
+  local n = tonumber(f:read("*l") or "0") or 0
+  f:close()
+  return n
+end
+
 function init(args)
   counter = 0
-  seeded = tonumber(args[1] or "1000000")
-  math.randomseed(run * 100 + id)
+  used = 0   -- new-player documents this thread posted
+  fresh = {} -- this thread's share of the new-player documents, from the run's first on
+  seeded = {}
+  wrapped = 0
+  state_file = args[3]
+  local start = first_new(args[3])
+  local i = 0
+  for line in io.lines(args[1]) do
+    if i >= start and (i - start) % kThreads == id - 1 and #line > 0 then fresh[#fresh + 1] = line end
+    i = i + 1
+  end
+  for line in io.lines(args[2]) do
+    if #line > 0 then seeded[#seeded + 1] = line end
+  end
+  math.randomseed(os.time() * 10 + id)
 end
-
-local function figures(t)
-  local score = t.cash + t.bank - t.debt + 10 * t.won + 10 * t.solved + 2 * t.items
-                - 10 * (t.incidents - t.solved) - 10 * t.lost - 5 * t.loads
-  if score < 0 then score = 0 end
-  local rank = math.floor(score / 10000)
-  if rank > 4 then rank = 4 end
-  local trades = t.won + t.lost
-  local profit = math.floor(t.won * 100 / (trades == 0 and 1 or trades))
-  local solvedp = math.floor(t.solved * 100 / (t.incidents == 0 and 1 or t.incidents))
-  return score, rank, trades, math.floor((profit + solvedp) / 2)
-end
-
-local names = {"punk dealer", "pro dealer", "street boss", "area boss", "lord"}
 
 request = function()
   counter = counter + 1
-  local nick, key
-  if counter % 3 == 0 then
-    nick = string.format("p%07d", math.random(0, seeded - 1))
-    key = "0123456789abcdef0123456789abcdef"
+  local body
+  if counter % 3 == 0 or #fresh == 0 then
+    body = seeded[math.random(#seeded)]
   else
-    nick = string.format("w%d-%d-%d", run, id, counter)
-    key = string.format("%08x%08x%08x%08x", run, id, counter, 7)
+    used = used + 1
+    if used > #fresh then wrapped = 1 end
+    body = fresh[(used - 1) % #fresh + 1]
   end
-  local t = {cash = math.random(0, 90000), bank = math.random(0, 20000), debt = math.random(0, 3000),
-             won = math.random(0, 300), lost = math.random(0, 80), items = math.random(0, 3000),
-             incidents = math.random(0, 30), loads = math.random(0, 5)}
-  t.solved = math.random(0, t.incidents)
-  local score, rank, trades, efficiency = figures(t)
-  local body = string.format(
-    '{"protocol":2,"version":"1.0.03","nickname":"%s","key":"%s","score":%d,"rank":%d,"rankName":"%s",' ..
-    '"totalTrades":%d,"itemsSold":%d,"tradesWithProfit":%d,"tradesWithLoss":%d,"incidents":%d,' ..
-    '"incidentsSolved":%d,"loadCount":%d,"efficiency":%d,"cash":%d,"bankBalance":%d,"debt":%d,"day":%d,"beat":%d}',
-    nick, key, score, rank + 1, names[rank + 1], trades, t.items, t.won, t.lost, t.incidents, t.solved, t.loads,
-    efficiency, t.cash, t.bank, t.debt, math.random(0, 60), math.random(0, 3599))
   local address = string.format("10.%d.%d.%d", id, math.floor(counter / 256) % 256, counter % 256)
-  return wrk.format("POST", "/ranking/submit",
-                    {["Content-Type"] = "application/json", ["X-Forwarded-For"] = address}, body)
+  return wrk.format("POST", nil, {["Content-Type"] = "application/json", ["X-Forwarded-For"] = address}, body)
 end
 
 local bad = 0
@@ -65,5 +66,25 @@ response = function(status, headers, body)
   if status ~= 200 then
     bad = bad + 1
     if bad <= 3 then io.stderr:write("status " .. status .. ": " .. body .. "\n") end
+  end
+end
+
+done = function(summary, latency, requests)
+  local most, wraps = 0, 0
+  for _, t in ipairs(threads) do
+    most = math.max(most, tonumber(t:get("used")) or 0)
+    wraps = wraps + (tonumber(t:get("wrapped")) or 0)
+  end
+  local state = threads[1]:get("state_file")
+  if wraps > 0 then
+    io.stderr:write("submit.lua: the new-player documents ran out and were posted again: make more\n")
+  end
+  if state then
+    local f = io.open(state, "r")
+    local start = f and tonumber(f:read("*l") or "0") or 0
+    if f then f:close() end
+    f = io.open(state, "w")
+    f:write(tostring(start + most * kThreads) .. "\n")
+    f:close()
   end
 end

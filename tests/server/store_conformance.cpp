@@ -153,8 +153,10 @@ TEST_P(StoreConformance, RateLimitCountsAttemptsPerAddressAndMinute) {
   EXPECT_EQ(store().NoteAttempt("10.0.0.11", minute), 2);
 }
 
-// Positions, pages and player counts against a plain sort, over scores that
-// spread across every bucket level and cluster into ties.
+// Positions, pages and player counts against a plain sort by the ranking's
+// rule in C++ (RankedBefore, ranking.h), over scores on both sides of every
+// bucket boundary of every level of kBucketLevels and clustered into ties:
+// a store whose SQL strays from the rule or from the levels fails here.
 TEST_P(StoreConformance, PositionsAndPagesAgreeWithASortedList) {
   std::mt19937 random(12345);
   struct Entry {
@@ -162,12 +164,20 @@ TEST_P(StoreConformance, PositionsAndPagesAgreeWithASortedList) {
     std::string nickname;
   };
   std::vector<Entry> best;
-  const long long scores[] = {0, 1, 63, 64, 65, 1200, 4095, 4096, 262143, 262144, 16777215, 16777216,
-                              1073741823, 1073741824, 2147483647};
-  for (int i = 0; i < 240; ++i) {
+  std::vector<long long> scores = {0, 1, 2147483647};
+  for (std::size_t i = 0; i < kBucketLevelCount; ++i) {
+    // The first and last scores of a bucket of this level, and of its
+    // parent's, and the scores beside them.
+    const int shift = kBucketLevels[i];
+    const int parent = i + 1 < kBucketLevelCount ? kBucketLevels[i + 1] : shift;
+    for (const long long edge : {1LL << shift, 3LL << shift, 1LL << parent, 5LL << parent})
+      for (const long long s : {edge - 1, edge, edge + 1})
+        if (s >= 0 && s <= 2147483647) scores.push_back(s);
+  }
+  for (int i = 0; i < 320; ++i) {
     long long score;
     switch (i % 4) {
-      case 0: score = scores[random() % std::size(scores)]; break;
+      case 0: score = scores[(i / 4) % scores.size()]; break;  // every edge at least once
       case 1: score = 1200 + random() % 50; break;  // ties near the start score
       case 2: score = random() % 2147483648LL; break;
       default: score = random() % 100000; break;
@@ -185,12 +195,13 @@ TEST_P(StoreConformance, PositionsAndPagesAgreeWithASortedList) {
     }
   }
   auto order = [](const Entry& a, const Entry& b) {
-    return std::tie(b.score, a.time, a.nickname) < std::tie(a.score, b.time, b.nickname);
+    return RankedBefore({a.score, a.time, a.nickname}, {b.score, b.time, b.nickname});
   };
   std::sort(best.begin(), best.end(), order);
   EXPECT_EQ(store().PlayerCount(), static_cast<long long>(best.size()));
 
-  for (long long offset : {0LL, 1LL, 7LL, 50LL, 99LL, 200LL, 239LL, 240LL, 500LL}) {
+  ASSERT_GE(80u, scores.size());
+  for (long long offset : {0LL, 1LL, 7LL, 50LL, 99LL, 200LL, 319LL, 320LL, 500LL}) {
     const auto rows = store().Top(offset, 50);
     const std::size_t expected =
         offset >= static_cast<long long>(best.size()) ? 0 : std::min<std::size_t>(50, best.size() - offset);
@@ -200,11 +211,42 @@ TEST_P(StoreConformance, PositionsAndPagesAgreeWithASortedList) {
       EXPECT_EQ(rows[k].position, offset + static_cast<long long>(k) + 1);
     }
   }
-  for (std::size_t k = 0; k < best.size(); k += 7) {
+  for (std::size_t k = 0; k < best.size(); ++k) {
     const auto page = store().Player(best[k].nickname, 0);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->row.position, static_cast<long long>(k) + 1) << best[k].nickname;
   }
+}
+
+// More players on one score than a position reads of the order index
+// (kTiesScanned): the ties of those further down come from the score's
+// bucket less the ties after them, and must still follow the rule.
+TEST_P(StoreConformance, ACrowdOnOneScoreKeepsItsOrder) {
+  const int crowd = static_cast<int>(kTiesScanned) + 60;
+  Put(store(), "above", 5000, kT0);
+  Put(store(), "below", 100, kT0);
+  std::vector<std::pair<long long, std::string>> order;  // (time, nickname) of the crowd, sorted
+  for (int i = 0; i < crowd; ++i) {
+    const std::string nick = "c" + std::to_string((i * 37) % crowd);
+    const long long time = kT0 + i / 3;  // three at a time: nicknames decide
+    const SubmitResult r = Put(store(), nick, 1200, time);
+    ASSERT_EQ(r.status, SubmitStatus::Accepted);
+    order.emplace_back(time, nick);
+    std::sort(order.begin(), order.end());
+    const long long expected = std::find(order.begin(), order.end(), std::pair{time, nick}) - order.begin() + 2;
+    ASSERT_EQ(r.position, expected) << nick;  // "above" comes first
+  }
+  ASSERT_EQ(store().PlayerCount(), crowd + 2);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto page = store().Player(order[k].second, 0);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->row.position, static_cast<long long>(k) + 2) << order[k].second;
+  }
+  EXPECT_EQ(store().Player("below", 0)->row.position, crowd + 2);
+  // One of the crowd climbs out of it and another falls behind the rest.
+  EXPECT_EQ(Put(store(), order.back().second, 1201, kT0 + 999).position, 2);
+  const SubmitResult late = Put(store(), "late", 1200, kT0 + 999);
+  EXPECT_EQ(late.position, crowd + 2);
 }
 
 TEST_P(StoreConformance, SearchFindsNicknamePrefixesIgnoringCase) {

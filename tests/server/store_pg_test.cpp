@@ -120,6 +120,27 @@ TEST(PgStore, MigratesTheFirstSchema) {
   EXPECT_EQ(OpenStore(url)->PlayerCount(), 2);  // opening again changes nothing
 }
 
+// The buckets a database holds were counted at the levels it records; a
+// server of other levels (ranking.h) counts them again when it opens it.
+TEST(PgStore, BucketsOfOtherLevelsAreCountedAgain) {
+  const std::string url = FreshSchemaUrl();
+  {
+    auto store = OpenStore(url);
+    store->Submit(MakeSubmission("Ann", 70000), std::string(64, 'a'), "a", 1000, 0);
+    store->Submit(MakeSubmission("Bob", 900), std::string(64, 'a'), "a", 2000, 0);
+    store->Submit(MakeSubmission("Cid", 5000), std::string(64, 'a'), "a", 3000, 0);
+  }
+  // As a server of other levels would have left it: buckets that mean
+  // something else here.
+  Exec(url, "UPDATE ranking_levels SET levels = '0,5,10'; DELETE FROM score_buckets;"
+                "INSERT INTO score_buckets(level, bucket, players) VALUES(5, 0, 40), (30, 0, 7);");
+  auto store = OpenStore(url);
+  EXPECT_EQ(store->PlayerCount(), 3);
+  EXPECT_EQ(store->Player("Cid", 0)->row.position, 2);
+  EXPECT_EQ(store->Player("Bob", 0)->row.position, 3);
+  EXPECT_EQ(store->Submit(MakeSubmission("Dee", 6000), std::string(64, 'a'), "a", 4000, 0).position, 2);
+}
+
 TEST(PgStore, RefusesWhatIsNotItsOwn) {
   {
     const std::string url = FreshSchemaUrl();

@@ -1,0 +1,74 @@
+#include "ranking.h"
+
+namespace tarnwick::server {
+
+std::vector<BucketRange> BucketRanges(long long score) {
+  std::vector<BucketRange> ranges;
+  for (std::size_t i = 0; i < kBucketLevelCount; ++i) {
+    const int level = kBucketLevels[i];
+    const long long low = score >> level;
+    long long high = -1;
+    if (i + 1 < kBucketLevelCount) {
+      const int parent = kBucketLevels[i + 1];
+      high = ((score >> parent) + 1) << (parent - level);
+    }
+    ranges.push_back({level, low, high});
+  }
+  return ranges;
+}
+
+std::string JoinLevels(const std::function<std::string(const BucketLevel&)>& each, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < kBucketLevelCount; ++i) {
+    BucketLevel level{.index = static_cast<int>(i), .shift = kBucketLevels[i], .top = i + 1 == kBucketLevelCount};
+    if (!level.top) {
+      level.parent = kBucketLevels[i + 1];
+      level.width = level.parent - level.shift;
+    }
+    if (i > 0) out += separator;
+    out += each(level);
+  }
+  return out;
+}
+
+std::string BucketLevelsText() {
+  return JoinLevels([](const BucketLevel& l) { return std::to_string(l.shift); }, ",");
+}
+
+std::string FillScoreBucketsSql() {
+  return JoinLevels(
+      [](const BucketLevel& l) {
+        const std::string s = std::to_string(l.shift);
+        return "INSERT INTO score_buckets(level, bucket, players) SELECT " + s + ", best_score >> " + s +
+               ", COUNT(*) FROM players WHERE best_score >= 0 GROUP BY 2;";
+      },
+      "\n");
+}
+
+std::string TiesBeforeSql(std::string_view score, std::string_view time, std::string_view nickname) {
+  return "best_score = " + std::string(score) + " AND (best_time, nickname) < (" + std::string(time) + ", " +
+         std::string(nickname) + ")";
+}
+
+std::string TiesAfterSql(std::string_view score, std::string_view time, std::string_view nickname) {
+  return "best_score = " + std::string(score) + " AND (best_time, nickname) > (" + std::string(time) + ", " +
+         std::string(nickname) + ")";
+}
+
+std::string CountAboveSql(std::string_view score) {
+  const std::string s(score);
+  return "(" +
+         JoinLevels(
+             [&](const BucketLevel& l) {
+               const std::string shift = std::to_string(l.shift);
+               std::string range = "b.level = " + shift + " AND b.bucket > (" + s + " >> " + shift + ")";
+               if (!l.top)
+                 range += " AND b.bucket < (((" + s + " >> " + std::to_string(l.parent) + ") + 1) << " +
+                          std::to_string(l.width) + ")";
+               return "(SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE " + range + ")";
+             },
+             " + ") +
+         ")";
+}
+
+}  // namespace tarnwick::server
