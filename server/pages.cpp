@@ -64,6 +64,7 @@ ol.history .line{display:flex;flex-wrap:wrap;align-items:baseline;gap:4px 16px}
 ol.history .when{color:var(--dim);font-size:14px;min-width:11em}
 ol.history .score{font-size:19px;color:var(--sodium);font-variant-numeric:tabular-nums;min-width:5em}
 ol.history .eff{color:var(--ink)}
+ol.history .unverified{color:var(--dim);font-size:14px;font-style:italic}
 ol.history .details{color:var(--dim);font-size:14px;margin-top:4px}
 ol.history .details span{white-space:nowrap}
 ol.history .details span:not(:last-child)::after{content:"\00a0\00b7"}
@@ -408,7 +409,9 @@ std::string PlayerPageHtml(const PlayerPage& page, long long players) {
     const protocol::Submission& s = e.submission;
     out += "<li><div class=\"line\"><span class=\"when\">" + HtmlEscape(FormatTime(e.time)) +
            "</span><b class=\"score\">" + Number(s.score) + "</b><span class=\"rank\">" + Isolated(s.rankName) +
-           "</span><span class=\"eff\">efficiency " + Number(s.efficiency) + "%</span></div>";
+           "</span><span class=\"eff\">efficiency " + Number(s.efficiency) + "%</span>" +
+           (e.verified ? "" : "<span class=\"unverified\">not verified: sent before games were replayed</span>") +
+           "</div>";
     out += "<div class=\"details\"><span>game day " + Number(s.day) + "</span> <span>" + Number(s.totalTrades) +
            " trades (" + Number(s.tradesWithProfit) + " won, " + Number(s.tradesWithLoss) + " lost)</span> <span>" +
            Number(s.itemsSold) + " items sold</span> <span>" + Number(s.incidentsSolved) + " of " +

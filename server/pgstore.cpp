@@ -915,8 +915,8 @@ class PgStore final : public Store {
       page.row = ReadRankingRow(r.At(0), 1);
       page.row.position = r.Int(0, 9);
       page.players = r.Int(0, 10);
-      page.bestDay = r.Int(0, 28);
-      page.bestNetWorth = r.Text(0, 29);
+      page.bestDay = r.Int(0, 29);
+      page.bestNetWorth = r.Text(0, 30);
       for (int i = 0; i < r.Rows(); ++i) {
         if (r.IsNull(i, 11)) break;
         page.history.push_back(ReadHistoryEntry(r.At(i, 11), page.row.nickname));
@@ -1162,12 +1162,13 @@ class PgStore final : public Store {
       "SELECT p.id, p.nickname, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time, "
       "p.last_time, p.submissions, s.o_position, s.o_players, h.time, h.version, h.score, h.rank, "
       "h.total_trades, h.items_sold, h.trades_with_profit, h.trades_with_loss, h.incidents, h.incidents_solved, "
-      "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat, p.best_day, p.best_net_worth "
+      "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat, h.verified, p.best_day, "
+      "p.best_net_worth "
       "FROM players p CROSS JOIN LATERAL (" +
       StandingSql("p.best_score", "p.best_time", "p.nickname") +
       ") s "
       "LEFT JOIN LATERAL (SELECT time, " TARNWICK_SUBMISSION_COLUMNS
-      " FROM submissions "
+      ", verified::int AS verified FROM submissions "
       "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1 AND p.best_score >= 0";
   std::mutex foldMutex_;
   std::condition_variable foldWake_;

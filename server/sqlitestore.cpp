@@ -520,7 +520,7 @@ class SqliteStore final : public Store {
     page.players = Count(*c);
     if (historyLimit > 0) {
       auto st = c->Prepare("SELECT time, " TARNWICK_SUBMISSION_COLUMNS
-                           " FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
+                           ", verified FROM submissions WHERE player_id = ?1 ORDER BY seq DESC LIMIT ?2");
       st.Bind(1, id).Bind(2, historyLimit);
       while (st.Step()) page.history.push_back(ReadHistoryEntry(st, page.row.nickname));
     }

@@ -156,6 +156,9 @@ struct RankingRow {
 struct HistoryEntry {
   long long time = 0;
   protocol::Submission submission;  // key is empty: it is never stored
+  // False for a submission accepted before the server replayed games (kept
+  // from an older database): its figures are what the game sent.
+  bool verified = true;
 };
 
 // One entry of a daily challenge's board (dailychallenge.h): a player's best

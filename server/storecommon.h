@@ -72,7 +72,7 @@ RankingRow ReadRankingRow(const ResultRow& row, int first) {
 }
 
 // The history entry of player `nickname` in the columns
-// "time, " TARNWICK_SUBMISSION_COLUMNS.
+// "time, " TARNWICK_SUBMISSION_COLUMNS ", verified" (verified as 0 or 1).
 template <class ResultRow>
 HistoryEntry ReadHistoryEntry(const ResultRow& row, const std::string& nickname) {
   HistoryEntry e;
@@ -83,6 +83,7 @@ HistoryEntry ReadHistoryEntry(const ResultRow& row, const std::string& nickname)
   int column = 1;
   ForEachSubmissionField(s, [&](auto& field) { ReadColumn(row, column++, field); });
   s.rankName = RankName(static_cast<int>(s.rank) - 1);
+  e.verified = row.Int(column) != 0;
   return e;
 }
 

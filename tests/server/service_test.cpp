@@ -277,6 +277,23 @@ TEST(Service, PlayerTextsAreIsolatedAndMarksClipped) {
   EXPECT_EQ(nowhere->body.find("\xe2\x80\xae"), std::string::npos);
 }
 
+// A player's history marks the submissions kept from before games were
+// replayed, and only those.
+TEST(Service, PlayerHistoryMarksSubmissionsNeverReplayed) {
+  PlayerPage page;
+  page.row = {.position = 1, .nickname = "Old Timer", .score = 900, .rank = 1, .submissions = 2};
+  page.history.push_back({.time = 6000, .submission = PlayedSubmission("Old Timer"), .verified = true});
+  page.history.push_back({.time = 1000, .submission = PlayedSubmission("Old Timer"), .verified = false});
+  const std::string html = PlayerPageHtml(page, 1);
+  const std::string mark = "not verified: sent before games were replayed";
+  const auto first = html.find(mark);
+  ASSERT_NE(first, std::string::npos) << html;
+  EXPECT_EQ(html.find(mark, first + 1), std::string::npos);
+  // It belongs to the second entry, the one of time 1000.
+  const auto second = html.find("<li>", html.find("<li>", html.find("id=\"history\"")) + 1);
+  EXPECT_GT(first, second);
+}
+
 TEST(Service, HtmlEscapeCoversMarkupBrokenBytesAndControls) {
   EXPECT_EQ(HtmlEscape("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
   EXPECT_EQ(HtmlEscape("a\xff" "b\xc3"), "a\xef\xbf\xbd" "b\xef\xbf\xbd");

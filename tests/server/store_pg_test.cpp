@@ -111,6 +111,10 @@ TEST(PgStore, MigratesTheFirstSchema) {
   EXPECT_EQ(page->history[1].submission.version, "1.0.03");
   EXPECT_EQ(page->history[1].submission.itemsSold, 99);
   EXPECT_EQ(page->history[1].submission.rankName, "pro dealer");
+  // The submissions from before stay marked as never replayed.
+  EXPECT_TRUE(page->history[0].verified);
+  EXPECT_FALSE(page->history[1].verified);
+  EXPECT_FALSE(page->history[2].verified);
   const SubmitResult fresh = store->Submit(MakeSubmission("Fresh", 20000), hash, "a", 7000, 0);
   EXPECT_EQ(fresh.status, SubmitStatus::Accepted);
   EXPECT_EQ(fresh.position, 1);
