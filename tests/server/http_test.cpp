@@ -90,6 +90,9 @@ TEST(Http, ConnectionsPerAddressAreCappedOldestIdleFirst) {
   EXPECT_TRUE(idle.front().ReadToClose(2s));  // the oldest went
   idle[1].ReadAvailable();
   EXPECT_FALSE(idle[1].closed());
+  // A closed connection leaves the count once its last pending operation
+  // has ended, a moment after its socket closed.
+  for (int i = 0; i < 50 && svc.server().Connections() > 8; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_LE(svc.server().Connections(), 8u);
 }
 
