@@ -305,13 +305,9 @@ BEGIN
 @FILL@
 END $$;
 
--- Moves one player from score p_from (-1: none) to p_to (-1: none): one row
--- of score_moves (no row that another submission needs is locked).
-CREATE OR REPLACE FUNCTION tarnwick_move_buckets(p_from BIGINT, p_to BIGINT) RETURNS VOID
-LANGUAGE plpgsql AS $$
-BEGIN
-  INSERT INTO score_moves(from_score, to_score) VALUES(p_from, p_to);
-END $$;
+-- Earlier servers moved a player between buckets through a function of
+-- their own; tarnwick_submit now writes its row of score_moves itself.
+DROP FUNCTION IF EXISTS tarnwick_move_buckets(BIGINT, BIGINT);
 
 -- Counts one attempt and answers the attempts of the address in the minute.
 -- Committed without waiting for the disk (see pgstore.h). The rows of past
