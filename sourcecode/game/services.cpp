@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 
@@ -35,13 +36,44 @@ void GameRandom::Seed(std::uint32_t seed) {
 
 namespace {
 
+// The number a state gives: its top bits, xor-folded and rotated by the top five.
+inline std::uint32_t Output(std::uint64_t old) {
+  const auto folded = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
+  return std::rotr(folded, static_cast<int>(old >> 59u));
+}
+
 inline std::uint32_t Step(std::uint64_t& state) {
   const std::uint64_t old = state;
   state = old * kMultiplier + kIncrement;
-  // The top bits, xor-folded and rotated by the top five.
-  const auto folded = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
-  const auto rotation = static_cast<unsigned>(old >> 59u);
-  return (folded >> rotation) | (folded << ((32u - rotation) & 31u));
+  return Output(old);
+}
+
+// Two numbers a step: the even draws come from one copy of the state and the
+// odd ones from another, each moved two steps at a time (the generator's
+// step applied twice is again a step of the same form). Neither copy waits
+// for the other's multiplication, so their steps run side by side.
+constexpr std::uint64_t kMultiplier2 = kMultiplier * kMultiplier;
+constexpr std::uint64_t kIncrement2 = kIncrement * (kMultiplier + 1);
+
+__extension__ typedef unsigned __int128 Wide;
+
+template <typename Reduce>
+inline void DrawPairs(std::uint64_t& state, int* out, int count, Reduce reduce) {
+  std::uint64_t even = state;
+  std::uint64_t odd = even * kMultiplier + kIncrement;
+  int i = 0;
+  for (; i + 1 < count; i += 2) {
+    out[i] = reduce(Output(even));
+    out[i + 1] = reduce(Output(odd));
+    even = even * kMultiplier2 + kIncrement2;
+    odd = odd * kMultiplier2 + kIncrement2;
+  }
+  if (i < count) {
+    out[i] = reduce(Output(even));
+    state = odd;
+  } else {
+    state = even;
+  }
 }
 
 }  // namespace
@@ -49,20 +81,22 @@ inline std::uint32_t Step(std::uint64_t& state) {
 std::uint32_t GameRandom::Next() { return Step(state_); }
 
 void GameRandom::Draw(int n, int* out, int count) {
-  if (n <= 0) {
+  if (n <= 0 || count <= 0) {
     Random::Draw(n, out, count);
+    return;
+  }
+  if (n == 10) {  // the market's price moves: a remainder by a constant is one multiplication
+    DrawPairs(state_, out, count, [](std::uint32_t x) { return static_cast<int>(x % 10u); });
     return;
   }
   // x % n without a division per number: with M = ceil(2^64 / n), the high
   // 64 bits of ((M * x) mod 2^64) * n are x % n for every 32-bit x and n.
   const auto m = static_cast<std::uint32_t>(n);
   const std::uint64_t magic = ~std::uint64_t{0} / m + 1;
-  std::uint64_t state = state_;
-  for (int i = 0; i < count; ++i) {
-    const std::uint64_t low = magic * Step(state);
-    out[i] = static_cast<int>((static_cast<unsigned __int128>(low) * m) >> 64);
-  }
-  state_ = state;
+  DrawPairs(state_, out, count, [magic, m](std::uint32_t x) {
+    const std::uint64_t low = magic * x;
+    return static_cast<int>((static_cast<Wide>(low) * m) >> 64);
+  });
 }
 
 void ConsolePrompter::Inform(const std::string& text, PromptIcon, const std::string& caption) {

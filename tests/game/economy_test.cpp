@@ -209,15 +209,18 @@ TEST(GameRandomTest, ASeedFixesTheSequenceAndDrawsAreUniform) {
 // leaves exactly the state that as many calls of R would, for any n: a
 // difference would make every replayed game part from the game played.
 TEST(GameRandomTest, DrawGivesWhatRWouldGive) {
-  for (const int n : {-3, 0, 1, 2, 3, 7, 10, 1000, 65537, 2147483647}) {
-    GameRandom drawn, called;
-    drawn.Seed(777);
-    called.Seed(777);
-    std::vector<int> numbers(5000);
-    drawn.Draw(n, numbers.data(), static_cast<int>(numbers.size()));
-    for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], called.R(n)) << "R(" << n << ") #" << i;
-    EXPECT_EQ(drawn.Next(), called.Next()) << "n = " << n;
-  }
+  // Odd and even counts: the draws go two at a time.
+  for (const int count : {0, 1, 2, 19, 5000})
+    for (const int n : {-3, 0, 1, 2, 3, 7, 10, 1000, 65537, 2147483647}) {
+      GameRandom drawn, called;
+      drawn.Seed(777);
+      called.Seed(777);
+      std::vector<int> numbers(static_cast<std::size_t>(count));
+      drawn.Draw(n, numbers.data(), count);
+      for (std::size_t i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], called.R(n)) << "R(" << n << ") #" << i << " of " << count;
+      EXPECT_EQ(drawn.Next(), called.Next()) << "n = " << n << ", count = " << count;
+    }
 }
 
 }  // namespace
