@@ -28,7 +28,7 @@ void FormatDay(char* out, int day, int beat) {
 // dollar at a time, each logged with `logLine` unless it is null. A carry so
 // large that subtracting 1 no longer changes it (far beyond any real game) is
 // moved in one step.
-void TransferCarry(float& carry, int& target, const char* logLine) {
+void MoveWholeDollars(float& carry, int& target, const char* logLine) {
   while (carry > 1.0f) {
     float next = carry - 1.0f;
     if (next == carry) {
@@ -40,6 +40,11 @@ void TransferCarry(float& carry, int& target, const char* logLine) {
     target = tarnwick::SatAdd(target, 1);
     if (logLine) g_log.Write("%s", logLine);
   }
+}
+
+// Most beats move no whole dollar: the test is made here, the loop apart.
+inline void TransferCarry(float& carry, int& target, const char* logLine) {
+  if (carry > 1.0f) MoveWholeDollars(carry, target, logLine);
 }
 
 // The interest of `beats` beats on `amount` at `rate` percent a game day.
@@ -55,35 +60,13 @@ float TickInterest(int rate, int amount, int beats, EconomyMarkers::Interest& ke
   return static_cast<float>(static_cast<double>(beats) * static_cast<double>(kept.perBeat));
 }
 
-}  // namespace
-
-void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers, EconomyView& view) {
-  view.news.clear();
-  view.pricesMoved = false;
-
-  if (markers.gameLocked == 1) {
-    g_log.Write("\nGame is locked...");
-    view.dayText[0] = '\0';
-    return;
-  }
-
-  // A new game or a load starts the play beat at 0: its first interest
-  // counts from there, not from the previous game's marker.
-  if (markers.origin != w.originSerial) {
-    markers.origin = w.originSerial;
-    markers.lastBeat = 0;
-  }
-
-  const int gameTime = w.GameTime(clockMs);
-  const int second = gameTime / 1000;
-  if (view.shown && (second != view.shownSecond || view.dayText[0] == '\0')) {
-    FormatDay(view.dayText, DayOfGameTime(gameTime), BeatOfGameTime(gameTime));
-    view.shownSecond = second;
-  }
-
-  const int s = PlayBeat(w, clockMs);
-  if (s == markers.lastBeat) return;
-  const bool logging = !tarnwick::logfile::Muted();  // asked once: a replay runs this for every beat
+// The beat `s` that no tick has handled yet, at game time `gameTime`: prices
+// every ten beats, the interest of the beats since the last one, bank rates
+// every five. Quiet, it logs nothing and has no view (a replay's beats).
+template <bool kQuiet>
+void Beat(GameWorld& w, int s, int gameTime, Random& random, EconomyMarkers& markers, EconomyView* view) {
+  const bool logging = !kQuiet && !tarnwick::logfile::Muted();
+  const bool shown = !kQuiet && view->shown;
 
   if (s % 10 == 0) {
     if (logging) g_log.Write("\nUpdating prices ...");
@@ -102,18 +85,18 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
         const bool raised = price > item.maxPrice;
         price = raised ? item.maxPrice : price;
         item.price = price;
-        if (view.shown) {
+        if (shown) {
           if (dropped)
-            view.news.push_back(tarnwick::Format(TrFormat("Formats", "[%s] Prices for %s's dropped to a minimum."),
-                                                 loc.name, item.name));
+            view->news.push_back(tarnwick::Format(
+                TrFormat("Formats", "[%s] Prices for %s's dropped to a minimum."), loc.name, item.name));
           if (raised)
-            view.news.push_back(tarnwick::Format(
+            view->news.push_back(tarnwick::Format(
                 TrFormat("Formats", "[%s] Prices for %s's have raised to a maximum."), loc.name, item.name));
         }
       }
     }
     if (logging) g_log.Write("done.");
-    view.pricesMoved = true;
+    if (!kQuiet) view->pricesMoved = true;
     // The journal: the new prices seen where the player is, and the net worth.
     if (w.journal) w.journal->PriceBeat(w, gameTime);
   }
@@ -139,9 +122,53 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
     w.depositRate = tarnwick::SatAdd(w.depositRate, random.R(4) - 2);
     if (w.depositRate < 1) w.depositRate = 1;
     w.loanRate = tarnwick::SatAdd(w.depositRate, 3);
-    if (view.shown) view.news.push_back(tarnwick::Format(TrFormat("Formats", "Bank interest rates for deposits and loans changed to : %d%% / %d%%"),
-                                         w.depositRate, w.loanRate));
+    if (shown)
+      view->news.push_back(tarnwick::Format(
+          TrFormat("Formats", "Bank interest rates for deposits and loans changed to : %d%% / %d%%"), w.depositRate,
+          w.loanRate));
   }
 
   markers.lastBeat = s;
+}
+
+// A new game or a load starts the play beat at 0: its first interest
+// counts from there, not from the previous game's marker.
+void FollowOrigin(const GameWorld& w, EconomyMarkers& markers) {
+  if (markers.origin != w.originSerial) {
+    markers.origin = w.originSerial;
+    markers.lastBeat = 0;
+  }
+}
+
+}  // namespace
+
+void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers, EconomyView& view) {
+  view.news.clear();
+  view.pricesMoved = false;
+
+  if (markers.gameLocked == 1) {
+    g_log.Write("\nGame is locked...");
+    view.dayText[0] = '\0';
+    return;
+  }
+  FollowOrigin(w, markers);
+
+  const int gameTime = w.GameTime(clockMs);
+  const int second = gameTime / 1000;
+  if (view.shown && (second != view.shownSecond || view.dayText[0] == '\0')) {
+    FormatDay(view.dayText, DayOfGameTime(gameTime), BeatOfGameTime(gameTime));
+    view.shownSecond = second;
+  }
+
+  const int s = PlayBeat(w, clockMs);
+  if (s == markers.lastBeat) return;
+  Beat<false>(w, s, gameTime, random, markers, &view);
+}
+
+void rule::QuietEconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers) {
+  if (markers.gameLocked == 1) return;
+  FollowOrigin(w, markers);
+  const int s = PlayBeat(w, clockMs);
+  if (s == markers.lastBeat) return;
+  Beat<true>(w, s, w.GameTime(clockMs), random, markers, nullptr);
 }

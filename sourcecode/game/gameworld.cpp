@@ -22,9 +22,6 @@ GameWorld::GameWorld()
 
 int GameWorld::GameTime() const { return GameTime(CurrentServices().clock->NowMs()); }
 
-int GameWorld::GameTime(int clockMs) const {
-  return tarnwick::WrapAdd(tarnwick::WrapSub(clockMs, startClock), gameTimeBase);
-}
 
 void GameWorld::AddPurchase(int n, ItemRecord& m) {
   m.quantity -= n;

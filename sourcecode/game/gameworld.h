@@ -142,7 +142,10 @@ struct GameWorld : Player {
   // Game time in ms: clock - startClock + gameTimeBase (wrapping like the
   // 32-bit clock it comes from).
   int GameTime() const;
-  int GameTime(int clockMs) const;
+  int GameTime(int clockMs) const {
+    return static_cast<int>(static_cast<unsigned>(clockMs) - static_cast<unsigned>(startClock) +
+                            static_cast<unsigned>(gameTimeBase));
+  }
 
   // Books a purchase of n units of marketplace entry m (of the current
   // location); the caller has limited n by money, stock and room.

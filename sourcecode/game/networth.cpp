@@ -2,12 +2,7 @@
 
 #include <charconv>
 
-long long NetWorth(const GameWorld& w) {
-  return static_cast<long long>(w.cash) + w.bankBalance - w.debt;
-}
-
-void NetWorthCurve::Sample(int seconds, long long netWorth) {
-  if (!points_.empty() && seconds < next_) return;
+void NetWorthCurve::Keep(int seconds, long long netWorth) {
   points_.push_back({.seconds = seconds, .netWorth = netWorth});
   next_ = seconds + spacing_;
   if (points_.size() >= kMaxPoints) Thin();

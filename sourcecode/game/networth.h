@@ -18,7 +18,7 @@ struct NetWorthPoint {
 };
 
 // Cash plus bank balance minus debt.
-long long NetWorth(const GameWorld& w);
+inline long long NetWorth(const GameWorld& w) { return static_cast<long long>(w.cash) + w.bankBalance - w.debt; }
 
 // Keeps at most kMaxPoints points, at least `spacing` seconds apart: when it
 // is full, every second point goes and the spacing doubles, so a game of any
@@ -30,12 +30,16 @@ class NetWorthCurve {
 
   // A sample at game time `seconds` (not earlier than the last one); taken
   // when it lies a spacing past the last point kept.
-  void Sample(int seconds, long long netWorth);
+  void Sample(int seconds, long long netWorth) {
+    if (seconds < next_ && !points_.empty()) return;  // most samples (a replay offers one a beat)
+    Keep(seconds, netWorth);
+  }
   // The last point, always kept (the end of the game).
   void Finish(int seconds, long long netWorth);
   const std::vector<NetWorthPoint>& Points() const { return points_; }
 
  private:
+  void Keep(int seconds, long long netWorth);
   void Thin();
   std::vector<NetWorthPoint> points_;
   int spacing_ = kFirstSpacing;

@@ -176,7 +176,6 @@ class Replay {
   EventKind lastKind_ = EventKind::Begin, kindBefore_ = EventKind::Begin;
   GameRandom rng_;
   EconomyMarkers economy_;
-  EconomyView view_;
   WatchMarkers watch_;
   std::int32_t cursor_ = 0;
   std::uint64_t beginGenerator_ = 0;
@@ -220,7 +219,7 @@ bool Replay::AdvanceTo(std::int64_t second, const char* what) {
 
 void Replay::ApplyTick(std::int32_t delta) {
   if (!AdvanceTo(std::int64_t{cursor_} + delta, "a tick")) return;
-  ChallengeMoment(std::int64_t{cursor_} * 1000);
+  if (out_.isChallenge) ChallengeMoment(std::int64_t{cursor_} * 1000);
   GameWorld& w = W();
   const int clockMs = cursor_ * 1000;
   const int beat = PlayBeat(w, clockMs);
@@ -248,7 +247,7 @@ void Replay::ApplyTick(std::int32_t delta) {
     CheckCpu();
     if (failed_) return;
   }
-  rule::EconomyTick(w, clockMs, rng_, economy_, view_);
+  rule::QuietEconomyTick(w, clockMs, rng_, economy_);
   curve_.Sample(GameSeconds(), NetWorth(w));
 }
 
@@ -557,7 +556,6 @@ void Replay::Run() {
     return;
   }
   out_.world = std::make_unique<GameWorld>();
-  view_.shown = false;
   if (!NextEvent()) {
     if (!failed_) {  // a header that counts no events: the first is missing
       out_.step = 1;

@@ -24,8 +24,12 @@ TEST(NetWorthCurve, StaysBoundedAndEvenWhateverTheGamesLength) {
       longest = std::max(longest, gap);
       EXPECT_EQ(p[i].netWorth, 1000 + p[i].seconds);
     }
-    if (p.size() > 3) EXPECT_LE(longest, 2 * shortest) << seconds;
-    if (seconds >= 24 * 3600) EXPECT_GE(p.size(), NetWorthCurve::kMaxPoints / 2) << "a long game keeps its detail";
+    if (p.size() > 3) {
+      EXPECT_LE(longest, 2 * shortest) << seconds;
+    }
+    if (seconds >= 24 * 3600) {
+      EXPECT_GE(p.size(), NetWorthCurve::kMaxPoints / 2) << "a long game keeps its detail";
+    }
   }
 }
 
