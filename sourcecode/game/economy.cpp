@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "journal.h"
+#include "economybeat.h"
 #include "log.h"
 #include "rules.h"
 #include "services.h"
@@ -24,11 +24,9 @@ void FormatDay(char* out, int day, int beat) {
   std::snprintf(out, 48, TrFormat("Formats", "Day %d @%d beats"), day, beat);
 }
 
-// Moves whole dollars out of an interest carry while it exceeds 1.0, one
-// dollar at a time, each logged with `logLine` unless it is null. A carry so
-// large that subtracting 1 no longer changes it (far beyond any real game) is
-// moved in one step.
-void MoveWholeDollars(float& carry, int& target, const char* logLine) {
+}  // namespace
+
+void economy_beat::MoveWholeDollars(float& carry, int& target, const char* logLine) {
   while (carry > 1.0f) {
     float next = carry - 1.0f;
     if (next == carry) {
@@ -42,106 +40,6 @@ void MoveWholeDollars(float& carry, int& target, const char* logLine) {
   }
 }
 
-// Most beats move no whole dollar: the test is made here, the loop apart.
-inline void TransferCarry(float& carry, int& target, const char* logLine) {
-  if (carry > 1.0f) MoveWholeDollars(carry, target, logLine);
-}
-
-// The interest of `beats` beats on `amount` at `rate` percent a game day.
-// The interest of one beat is kept with the rate and amount it was worked
-// out for: the two divisions cost more than the rest of a quiet tick, and
-// rate and amount stay the same for most beats.
-float TickInterest(int rate, int amount, int beats, EconomyMarkers::Interest& kept) {
-  const long long product = static_cast<long long>(rate) * amount;
-  if (product != kept.product) {
-    kept.product = product;
-    kept.perBeat = static_cast<float>(static_cast<double>(product) / 100.0 / 3600.0);
-  }
-  return static_cast<float>(static_cast<double>(beats) * static_cast<double>(kept.perBeat));
-}
-
-// The beat `s` that no tick has handled yet, at game time `gameTime`: prices
-// every ten beats, the interest of the beats since the last one, bank rates
-// every five. Quiet, it logs nothing and has no view (a replay's beats).
-template <bool kQuiet>
-void Beat(GameWorld& w, int s, int gameTime, Random& random, EconomyMarkers& markers, EconomyView* view) {
-  const bool logging = !kQuiet && !tarnwick::logfile::Muted();
-  const bool shown = !kQuiet && view->shown;
-
-  if (s % 10 == 0) {
-    if (logging) g_log.Write("\nUpdating prices ...");
-    for (int i = 0; i < w.locationCount; ++i) {
-      Location& loc = w.locations[i];
-      const int count = CountWithin(loc.itemCount, kMaxMarketItems);
-      int moves[kMaxMarketItems];
-      random.Draw(10, moves, count);
-      for (int j = 0; j < count; ++j) {
-        ItemRecord& item = loc.items[j];
-        // Clamped without branches: whether a price touches its bounds is
-        // chance, which no branch predictor guesses.
-        int price = tarnwick::SatAdd(item.price, moves[j] - 5);
-        const bool dropped = price < item.minPrice;
-        price = dropped ? item.minPrice : price;
-        const bool raised = price > item.maxPrice;
-        price = raised ? item.maxPrice : price;
-        item.price = price;
-        if (shown) {
-          if (dropped)
-            view->news.push_back(tarnwick::Format(
-                TrFormat("Formats", "[%s] Prices for %s's dropped to a minimum."), loc.name, item.name));
-          if (raised)
-            view->news.push_back(tarnwick::Format(
-                TrFormat("Formats", "[%s] Prices for %s's have raised to a maximum."), loc.name, item.name));
-        }
-      }
-    }
-    if (logging) g_log.Write("done.");
-    if (!kQuiet) view->pricesMoved = true;
-    // The journal: the new prices seen where the player is, and the net worth.
-    if (w.journal) w.journal->PriceBeat(w, gameTime);
-  }
-
-  const int d = BeatsBetween(markers.lastBeat, s);
-  const float deposit = TickInterest(w.depositRate, w.bankBalance, d, markers.deposit);
-  w.depositInterestCarry += deposit;
-  if (logging) g_log.Write("\nDeposit interest rate : %3.4f[%d]", static_cast<double>(deposit), d);
-  const int balanceBefore = w.bankBalance;  // for the journal
-  TransferCarry(w.depositInterestCarry, w.bankBalance, logging ? "\nTransfering account interest (1) ..." : nullptr);
-  if (w.journal)
-    w.journal->ledger.AddInterest(LedgerKind::Interest, gameTime, std::int64_t{w.bankBalance} - balanceBefore);
-
-  const float loan = TickInterest(w.loanRate, w.debt, d, markers.loan);
-  w.loanInterestCarry += loan;
-  if (logging) g_log.Write("\nLoan interest rate : %3.4f[%d]", static_cast<double>(loan), d);
-  const int debtBefore = w.debt;  // for the journal
-  TransferCarry(w.loanInterestCarry, w.debt, logging ? "\nTransfering debt interest (1) ..." : nullptr);
-  if (w.journal)
-    w.journal->ledger.AddInterest(LedgerKind::LoanInterest, gameTime, std::int64_t{w.debt} - debtBefore);
-
-  if (s % 5 == 0) {
-    w.depositRate = tarnwick::SatAdd(w.depositRate, random.R(4) - 2);
-    if (w.depositRate < 1) w.depositRate = 1;
-    w.loanRate = tarnwick::SatAdd(w.depositRate, 3);
-    if (shown)
-      view->news.push_back(tarnwick::Format(
-          TrFormat("Formats", "Bank interest rates for deposits and loans changed to : %d%% / %d%%"), w.depositRate,
-          w.loanRate));
-  }
-
-  markers.lastBeat = s;
-}
-
-// A new game or a load starts the play beat at 0: its first interest
-// counts from there, not from the previous game's marker.
-void FollowOrigin(const GameWorld& w, EconomyMarkers& markers) {
-  if (markers.origin != w.originSerial) {
-    markers.origin = w.originSerial;
-    markers.lastBeat = 0;
-  }
-}
-
-}  // namespace
-
 void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers, EconomyView& view) {
   view.news.clear();
   view.pricesMoved = false;
@@ -151,7 +49,7 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
     view.dayText[0] = '\0';
     return;
   }
-  FollowOrigin(w, markers);
+  economy_beat::FollowOrigin(w, markers);
 
   const int gameTime = w.GameTime(clockMs);
   const int second = gameTime / 1000;
@@ -162,13 +60,9 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
 
   const int s = PlayBeat(w, clockMs);
   if (s == markers.lastBeat) return;
-  Beat<false>(w, s, gameTime, random, markers, &view);
+  economy_beat::Beat<false>(w, s, gameTime, random, markers, &view, &g_log);
 }
 
 void rule::QuietEconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers) {
-  if (markers.gameLocked == 1) return;
-  FollowOrigin(w, markers);
-  const int s = PlayBeat(w, clockMs);
-  if (s == markers.lastBeat) return;
-  Beat<true>(w, s, w.GameTime(clockMs), random, markers, nullptr);
+  economy_beat::QuietTick(w, clockMs, random, markers);
 }

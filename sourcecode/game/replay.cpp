@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "economybeat.h"
 #include "fileio.h"
 #include "incident.h"
 #include "items.h"
@@ -247,7 +248,7 @@ void Replay::ApplyTick(std::int32_t delta) {
     CheckCpu();
     if (failed_) return;
   }
-  rule::QuietEconomyTick(w, clockMs, rng_, economy_);
+  economy_beat::QuietTick(w, clockMs, rng_, economy_);  // inline: it runs for every second
   curve_.Sample(GameSeconds(), NetWorth(w));
 }
 
