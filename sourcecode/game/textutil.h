@@ -40,6 +40,14 @@ inline std::int32_t ClampToInt(std::int64_t v) {
   return static_cast<std::int32_t>(v);
 }
 inline std::int32_t SatAdd(std::int32_t a, std::int64_t b) { return ClampToInt(std::int64_t{a} + b); }
+// The same for two ints: an addition and an overflow test that is almost
+// never taken (the market adds a price move to every price at every price beat).
+inline std::int32_t SatAdd(std::int32_t a, std::int32_t b) {
+  std::int32_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) [[unlikely]]
+    return b > 0 ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
+  return sum;
+}
 
 // Truncates toward zero; NaN gives 0 and values beyond the int range saturate.
 std::int32_t TruncToInt(double v);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -208,6 +210,19 @@ TEST(GameRandomTest, ASeedFixesTheSequenceAndDrawsAreUniform) {
 // Draw, which the market's price moves use, gives exactly the numbers and
 // leaves exactly the state that as many calls of R would, for any n: a
 // difference would make every replayed game part from the game played.
+// Prices and money add ints at the ends of the range: the sum of two ints
+// saturates as the sum through 64 bits does.
+TEST(SaturatingAddition, TwoIntsSaturateLikeTheWideSum) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t edges[] = {kMin, kMin + 1, kMin + 5, -6, -5, -1, 0, 1, 4, 5, kMax - 4, kMax - 1, kMax};
+  for (const std::int32_t a : edges)
+    for (const std::int32_t b : edges)
+      EXPECT_EQ(tarnwick::SatAdd(a, b), tarnwick::SatAdd(a, std::int64_t{b})) << a << " + " << b;
+  EXPECT_EQ(tarnwick::SatAdd(kMax - 1, 4), kMax);
+  EXPECT_EQ(tarnwick::SatAdd(kMin + 1, -5), kMin);
+}
+
 TEST(GameRandomTest, DrawGivesWhatRWouldGive) {
   // Odd and even counts: the draws go two at a time.
   for (const int count : {0, 1, 2, 19, 5000})
