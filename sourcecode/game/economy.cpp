@@ -62,7 +62,3 @@ void rule::EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers
   if (s == markers.lastBeat) return;
   economy_beat::Beat<false>(w, s, gameTime, random, markers, &view, &g_log);
 }
-
-void rule::QuietEconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers) {
-  economy_beat::QuietTick(w, clockMs, random, markers);
-}

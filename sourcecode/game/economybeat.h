@@ -1,7 +1,7 @@
 // The rules of one beat of the economy, shared by the two ticks that run
-// them: rule::EconomyTick, the window's, and the quiet tick of a replayed
-// second, which a replay has inline because it runs it for every second of a
-// game (rule::QuietEconomyTick is the same for everyone else).
+// them: rule::EconomyTick, the window's, and QuietTick, the tick of a
+// replayed second with nothing shown or logged, which a replay has inline
+// because it runs it for every second of a game.
 #pragma once
 
 #include <cstdint>

@@ -34,9 +34,6 @@ bool UseItem(GameWorld& w, int selectedRow, Prompter& p);
 bool BuyPowerup(GameWorld& w, Powerup which, Prompter& p);
 
 void EconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers, EconomyView& view);
-// The same tick with nothing shown and nothing logged, whatever the log's
-// state: what a replay runs for every second of play.
-void QuietEconomyTick(GameWorld& w, int clockMs, Random& random, EconomyMarkers& markers);
 void RunGameWatch(GameWorld& w, WatchMarkers& m, WatchHost& host, Prompter& p, Clock& clock);
 
 }  // namespace rule
