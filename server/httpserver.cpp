@@ -371,16 +371,35 @@ class Session : public std::enable_shared_from_this<Session> {
     phase.store(kWorking);
     timer_.cancel();
     auto self = shared_from_this();
-    WorkerPool& workers = Service::Replays(req) ? server_.replays : server_.pool;
-    const bool queued = workers.TryPost([self, req = std::move(req)]() {
-      Response res = self->server_.service.Handle(req);
-      asio::post(self->socket_.get_executor(),
-                 [self, res = std::move(res)]() mutable { self->Answer(std::move(res)); });
+    const bool replays = Service::Replays(req);
+    WorkerPool& workers = replays ? server_.replays : server_.pool;
+    const bool queued = workers.TryPost([self, replays, req = std::move(req)]() {
+      if (!replays) return self->Reply(self->server_.service.Handle(req));
+      Service::Replayed replayed;
+      try {
+        replayed = self->server_.service.Replay(req);
+      } catch (const std::exception& e) {
+        // As Handle answers a store that fails.
+        const std::string line = std::string("error: ") + e.what() + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        return self->Reply(self->server_.service.Refusal(503, req.path));
+      }
+      if (replayed.answer) return self->Reply(std::move(*replayed.answer));
+      // The commit is waited for on a database worker; with their queue
+      // full, here.
+      auto store = std::make_shared<std::function<Response()>>(std::move(replayed.store));
+      if (!self->server_.pool.TryPost([self, store] { self->Reply((*store)()); })) self->Reply((*store)());
     });
     if (!queued) {
       closeAfter_ = false;
       Answer(server_.service.Refusal(503, path_));
     }
+  }
+
+  // Answers from a worker thread: on the connection's own executor.
+  void Reply(Response&& res) {
+    asio::post(socket_.get_executor(),
+               [self = shared_from_this(), res = std::move(res)]() mutable { self->Answer(std::move(res)); });
   }
 
   void Answer(Response&& r) {
