@@ -203,6 +203,10 @@ ALTER TABLE submissions DROP CONSTRAINT IF EXISTS submissions_pkey;
 -- visibility map allows: the folds vacuum the table): a position reads up to
 -- a few hundred of them.
 CREATE UNIQUE INDEX IF NOT EXISTS score_buckets_counts ON score_buckets(level, bucket) INCLUDE (players);
+-- It keeps the buckets unique as well: the key's own index was a second one
+-- that every fold wrote (a count is no HOT update: the counts index holds
+-- it) and every vacuum read through.
+ALTER TABLE score_buckets DROP CONSTRAINT IF EXISTS score_buckets_pkey;
 
 -- Room on each page of players for the new version of a row whose indexed
 -- columns stay (a submission below the best): such an update then writes
@@ -1140,11 +1144,12 @@ class PgStore final : public Store {
       try {
         Lease c(*this);
         c->Query("fold", "SELECT tarnwick_fold_buckets()", {});
-        // The folded moves leave dead rows that every count would read again
-        // until a vacuum: one a second keeps the table a few pages long.
-        // The buckets' pages changed by the folds become all-visible again, so
-        // that positions read the counts from the index alone.
-        if (++folds_ % 5 == 0) c->Exec("VACUUM score_moves, score_buckets");
+        // The folded moves leave dead rows that every standing would read
+        // again until a vacuum: one after each fold keeps the table a page
+        // or two long. The buckets' pages changed by the folds become
+        // all-visible again (so that positions read the counts from the index
+        // alone) at a slower pace: that vacuum reads the whole counts index.
+        c->Exec(++folds_ % 10 == 0 ? "VACUUM score_moves, score_buckets" : "VACUUM score_moves");
       } catch (const StoreError&) {
       }
       lock.lock();
