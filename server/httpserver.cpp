@@ -138,7 +138,8 @@ struct HttpServer::Impl {
         shutdownTimer(acceptor.get_executor()),
         pool(std::max<std::size_t>(1, l.workers), l.queueCapacity),
         replays(l.replayWorkers ? l.replayWorkers : std::max(1u, std::thread::hardware_concurrency()),
-                l.replayQueueCapacity, l.replayNice) {}
+                l.replayQueueCapacity, l.replayNice),
+        commits(std::max<std::size_t>(1, l.commitWorkers), l.commitQueueCapacity) {}
 
   void DoAccept();
   void OnAccepted(tcp::socket socket);
@@ -168,6 +169,7 @@ struct HttpServer::Impl {
   asio::steady_timer acceptRetry{acceptor.get_executor()};
   WorkerPool pool;
   WorkerPool replays;  // the submissions: see HttpLimits::replayWorkers
+  WorkerPool commits;  // the replayed games: see HttpLimits::commitWorkers
 };
 
 namespace {
@@ -385,10 +387,10 @@ class Session : public std::enable_shared_from_this<Session> {
         return self->Reply(self->server_.service.Refusal(503, req.path));
       }
       if (replayed.answer) return self->Reply(std::move(*replayed.answer));
-      // The commit is waited for on a database worker; with their queue
-      // full, here.
+      // The commit is waited for on a commit worker; with their queue full,
+      // here.
       auto store = std::make_shared<std::function<Response()>>(std::move(replayed.store));
-      if (!self->server_.pool.TryPost([self, store] { self->Reply((*store)()); })) self->Reply((*store)());
+      if (!self->server_.commits.TryPost([self, store] { self->Reply((*store)()); })) self->Reply((*store)());
     });
     if (!queued) {
       closeAfter_ = false;
@@ -588,6 +590,7 @@ HttpServer::~HttpServer() {
   impl_->stopped.store(true);
   impl_->pool.Stop();
   impl_->replays.Stop();
+  impl_->commits.Stop();
 }
 
 int HttpServer::Listen(const std::string& host, int port, std::string& error) {

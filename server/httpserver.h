@@ -39,6 +39,13 @@ struct HttpLimits {
   // processor from the I/O threads and the pages.
   std::size_t replayWorkers = 0;
   std::size_t replayQueueCapacity = 64;  // submissions waiting for a replay worker
+  // A replayed game is then kept by a worker of a third kind, which waits
+  // for the database's commit (Service::Replay): as many as the database
+  // connections, so that commits go to the disk together and a replay
+  // worker never waits for one. With their queue full the replay worker
+  // keeps the game itself.
+  std::size_t commitWorkers = 16;
+  std::size_t commitQueueCapacity = 64;
   int replayNice = 5;                    // added to the replay workers' nice value (Linux)
   std::size_t headerBytes = 8 * 1024;   // request line and header lines together
   std::size_t headerLines = 64;

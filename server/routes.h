@@ -97,7 +97,7 @@ class Service {
   // document and replays its record, which needs only the processor; a game
   // that passed leaves `store`, which keeps it and waits for the database's
   // commit. The HTTP layer runs the first on the replay workers and the
-  // second on the database workers, so that a replay worker never waits for
+  // second on workers of its own, so that a replay worker never waits for
   // the disk: with as many replay workers as cores, commits waited for one
   // by one would cap the submissions at a few per fsync. Replay may throw
   // StoreError (a refused document's attempt is counted); `store` never
