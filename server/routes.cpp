@@ -138,9 +138,8 @@ Response HandleRanking(Store& store, const Request& req) {
 }
 
 Response HandlePlayer(Store& store, const std::string& nickname) {
-  auto page = nickname.size() <= 255 ? store.Player(nickname, kHistoryLimit) : std::nullopt;
+  auto page = nickname.size() <= 255 ? store.Player(nickname, kHistoryLimit, kChallengeHistoryLimit) : std::nullopt;
   if (!page) return Html(404, MissingPlayerPageHtml(nickname.substr(0, 255)));
-  page->challenges = store.ChallengeHistory(nickname, kChallengeHistoryLimit);
   return Html(200, PlayerPageHtml(*page, page->players));
 }
 
