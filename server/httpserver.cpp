@@ -119,6 +119,12 @@ class WorkerPool {
 
 long long Ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
 
+// The threads of a pool that waits for the database (HttpLimits::workers).
+std::size_t DatabaseWorkers(std::size_t configured) {
+  if (configured > 0) return configured;
+  return std::max<std::size_t>(4, 2 * std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::string PeerText(const asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
@@ -136,10 +142,10 @@ struct HttpServer::Impl {
         ioc(static_cast<int>(std::max<std::size_t>(1, l.ioThreads))),
         acceptor(asio::make_strand(ioc)),
         shutdownTimer(acceptor.get_executor()),
-        pool(std::max<std::size_t>(1, l.workers), l.queueCapacity),
+        pool(DatabaseWorkers(l.workers), l.queueCapacity),
         replays(l.replayWorkers ? l.replayWorkers : std::max(1u, std::thread::hardware_concurrency()),
                 l.replayQueueCapacity, l.replayNice),
-        commits(std::max<std::size_t>(1, l.commitWorkers), l.commitQueueCapacity) {}
+        commits(DatabaseWorkers(l.commitWorkers), l.commitQueueCapacity) {}
 
   void DoAccept();
   void OnAccepted(tcp::socket socket);
