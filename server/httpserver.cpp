@@ -119,6 +119,12 @@ class WorkerPool {
 
 long long Ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
 
+// The threads of a pool that waits for the database (HttpLimits::workers).
+std::size_t DatabaseWorkers(std::size_t configured) {
+  if (configured > 0) return configured;
+  return std::max<std::size_t>(4, 2 * std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::string PeerText(const asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
@@ -136,9 +142,10 @@ struct HttpServer::Impl {
         ioc(static_cast<int>(std::max<std::size_t>(1, l.ioThreads))),
         acceptor(asio::make_strand(ioc)),
         shutdownTimer(acceptor.get_executor()),
-        pool(std::max<std::size_t>(1, l.workers), l.queueCapacity),
+        pool(DatabaseWorkers(l.workers), l.queueCapacity),
         replays(l.replayWorkers ? l.replayWorkers : std::max(1u, std::thread::hardware_concurrency()),
-                l.replayQueueCapacity, l.replayNice) {}
+                l.replayQueueCapacity, l.replayNice),
+        commits(DatabaseWorkers(l.commitWorkers), l.commitQueueCapacity) {}
 
   void DoAccept();
   void OnAccepted(tcp::socket socket);
@@ -168,6 +175,7 @@ struct HttpServer::Impl {
   asio::steady_timer acceptRetry{acceptor.get_executor()};
   WorkerPool pool;
   WorkerPool replays;  // the submissions: see HttpLimits::replayWorkers
+  WorkerPool commits;  // the replayed games: see HttpLimits::commitWorkers
 };
 
 namespace {
@@ -371,16 +379,35 @@ class Session : public std::enable_shared_from_this<Session> {
     phase.store(kWorking);
     timer_.cancel();
     auto self = shared_from_this();
-    WorkerPool& workers = Service::Replays(req) ? server_.replays : server_.pool;
-    const bool queued = workers.TryPost([self, req = std::move(req)]() {
-      Response res = self->server_.service.Handle(req);
-      asio::post(self->socket_.get_executor(),
-                 [self, res = std::move(res)]() mutable { self->Answer(std::move(res)); });
+    const bool replays = Service::Replays(req);
+    WorkerPool& workers = replays ? server_.replays : server_.pool;
+    const bool queued = workers.TryPost([self, replays, req = std::move(req)]() {
+      if (!replays) return self->Reply(self->server_.service.Handle(req));
+      Service::Replayed replayed;
+      try {
+        replayed = self->server_.service.Replay(req);
+      } catch (const std::exception& e) {
+        // As Handle answers a store that fails.
+        const std::string line = std::string("error: ") + e.what() + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        return self->Reply(self->server_.service.Refusal(503, req.path));
+      }
+      if (replayed.answer) return self->Reply(std::move(*replayed.answer));
+      // The commit is waited for on a commit worker; with their queue full,
+      // here.
+      auto store = std::make_shared<std::function<Response()>>(std::move(replayed.store));
+      if (!self->server_.commits.TryPost([self, store] { self->Reply((*store)()); })) self->Reply((*store)());
     });
     if (!queued) {
       closeAfter_ = false;
       Answer(server_.service.Refusal(503, path_));
     }
+  }
+
+  // Answers from a worker thread: on the connection's own executor.
+  void Reply(Response&& res) {
+    asio::post(socket_.get_executor(),
+               [self = shared_from_this(), res = std::move(res)]() mutable { self->Answer(std::move(res)); });
   }
 
   void Answer(Response&& r) {
@@ -569,6 +596,7 @@ HttpServer::~HttpServer() {
   impl_->stopped.store(true);
   impl_->pool.Stop();
   impl_->replays.Stop();
+  impl_->commits.Stop();
 }
 
 int HttpServer::Listen(const std::string& host, int port, std::string& error) {

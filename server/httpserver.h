@@ -31,7 +31,11 @@ namespace tarnwick::server {
 
 struct HttpLimits {
   std::size_t ioThreads = 2;
-  std::size_t workers = 16;
+  // The database's work: 0 is two threads per core, at least four. Every
+  // worker keeps a database call going; more of them than the cores can
+  // run only make the database server's processes take the processor from
+  // each other (on 2 cores, 16 of them served half the player pages 4 did).
+  std::size_t workers = 0;
   std::size_t queueCapacity = 256;      // requests waiting for a worker
   // Submissions, which replay a whole game, go to workers of their own: as
   // many as the machine has cores (0), at a lower scheduling priority, so
@@ -39,6 +43,13 @@ struct HttpLimits {
   // processor from the I/O threads and the pages.
   std::size_t replayWorkers = 0;
   std::size_t replayQueueCapacity = 64;  // submissions waiting for a replay worker
+  // A replayed game is then kept by a worker of a third kind, which waits
+  // for the database's commit (Service::Replay): several, so that commits
+  // go to the disk together and a replay
+  // worker never waits for one. With their queue full the replay worker
+  // keeps the game itself. 0: two per core, at least four, as the workers.
+  std::size_t commitWorkers = 0;
+  std::size_t commitQueueCapacity = 64;
   int replayNice = 5;                    // added to the replay workers' nice value (Linux)
   std::size_t headerBytes = 8 * 1024;   // request line and header lines together
   std::size_t headerLines = 64;

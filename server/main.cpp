@@ -62,7 +62,10 @@ Environment:
                           256; trusted proxies are exempt). Past a cap the
                           connection that has waited longest for a request
                           is closed.
-  TARNWICK_WORKERS        threads for the database's work (default 16)
+  TARNWICK_WORKERS        threads for the database's work (default 0: two
+                          per core, at least four)
+  TARNWICK_COMMIT_WORKERS  threads that keep the replayed games and wait
+                          for their commit (default 0: as the workers)
   TARNWICK_REPLAY_WORKERS  threads that replay the submitted games (default
                           0: one per core), at a lower priority than the
                           rest, with a queue of 64 submissions
@@ -221,9 +224,11 @@ int main(int argc, char** argv) {
   limits.maxConnectionsPerAddress = static_cast<std::size_t>(WholeNumberFromEnv(
       "TARNWICK_MAX_CONNECTIONS_PER_ADDRESS", static_cast<long long>(limits.maxConnectionsPerAddress), 1));
   limits.workers = static_cast<std::size_t>(
-      WholeNumberFromEnv("TARNWICK_WORKERS", static_cast<long long>(limits.workers), 1));
+      WholeNumberFromEnv("TARNWICK_WORKERS", static_cast<long long>(limits.workers), 0));
   limits.replayWorkers = static_cast<std::size_t>(
       WholeNumberFromEnv("TARNWICK_REPLAY_WORKERS", static_cast<long long>(limits.replayWorkers), 0));
+  limits.commitWorkers = static_cast<std::size_t>(
+      WholeNumberFromEnv("TARNWICK_COMMIT_WORKERS", static_cast<long long>(limits.commitWorkers), 0));
   limits.ioThreads = static_cast<std::size_t>(
       WholeNumberFromEnv("TARNWICK_IO_THREADS", static_cast<long long>(limits.ioThreads), 1));
   config.challenge.graceSeconds = WholeNumberFromEnv("TARNWICK_CHALLENGE_GRACE", config.challenge.graceSeconds, 0);

@@ -203,6 +203,10 @@ ALTER TABLE submissions DROP CONSTRAINT IF EXISTS submissions_pkey;
 -- visibility map allows: the folds vacuum the table): a position reads up to
 -- a few hundred of them.
 CREATE UNIQUE INDEX IF NOT EXISTS score_buckets_counts ON score_buckets(level, bucket) INCLUDE (players);
+-- It keeps the buckets unique as well: the key's own index was a second one
+-- that every fold wrote (a count is no HOT update: the counts index holds
+-- it) and every vacuum read through.
+ALTER TABLE score_buckets DROP CONSTRAINT IF EXISTS score_buckets_pkey;
 
 -- Room on each page of players for the new version of a row whose indexed
 -- columns stay (a submission below the best): such an update then writes
@@ -476,22 +480,22 @@ END $$;
 )sql";
 
 // One SELECT of o_position (1 + the players before (score, time, nickname)
-// in the ranking's order) and o_players: the buckets above the score (one
-// bounded range of each level, CountAboveSql), one pass over the moves not
-// folded yet, and the ties of the score: its level-0 count less the player
-// and the ties after them (at most kTiesScanned rows of the order index),
-// or past that the ties before them counted. Score, time and
-// nickname are SQL expressions (of an outer query, or parameters).
+// in the ranking's order) and o_players: the buckets above the score and the
+// score's own count and the players' (one bounded range of each level,
+// BucketSumsSql), one pass over the moves not folded yet, and the ties of
+// the score: its level-0 count less the player and the ties after them (at
+// most kTiesScanned rows of the order index), or past that the ties before
+// them counted. Score, time and nickname are SQL expressions (of an outer
+// query, or parameters).
 std::string StandingSql(const std::string& score, const std::string& time, const std::string& nickname) {
   const std::string scanned = std::to_string(kTiesScanned);
-  return "    SELECT 1 + " + CountAboveSql(score) + " + m.above\n"
+  const BucketSums sums = BucketSumsSql(score);
+  return "    SELECT 1 + " + sums.above + " + m.above\n"
          "             + CASE WHEN t.after < " + scanned + "\n"
-         "                    THEN (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = 0 AND b.bucket = " +
-         score + ") + m.at - 1 - t.after\n"
+         "                    THEN " + sums.at + " + m.at - 1 - t.after\n"
          "                    ELSE (SELECT COUNT(*) FROM players WHERE " + TiesBeforeSql(score, time, nickname) +
          ") END AS o_position,\n"
-         "           (SELECT COALESCE(SUM(b.players), 0) FROM score_buckets b WHERE b.level = " +
-         std::to_string(kTopBucketLevel) + ") + m.moved AS o_players\n"
+         "           " + sums.all + " + m.moved AS o_players\n"
          "      FROM (SELECT COUNT(*) FILTER (WHERE m.to_score > " + score + ") - COUNT(*) FILTER (WHERE m.from_score > " +
          score + ") AS above,\n"
          "                   COUNT(*) FILTER (WHERE m.to_score = " + score + ") - COUNT(*) FILTER (WHERE m.from_score = " +
@@ -500,7 +504,8 @@ std::string StandingSql(const std::string& score, const std::string& time, const
          "                   - COUNT(*) FILTER (WHERE m.from_score >= 0 AND m.to_score < 0) AS moved\n"
          "              FROM score_moves m) m,\n"
          "           (SELECT COUNT(*) AS after FROM (SELECT 1 FROM players WHERE " + TiesAfterSql(score, time, nickname) +
-         " LIMIT " + scanned + ") x) t";
+         " LIMIT " + scanned + ") x) t,\n"
+         "           " + sums.from;
 }
 
 // kFunctions with its marks filled from the ranking's levels.
@@ -898,24 +903,32 @@ class PgStore final : public Store {
     });
   }
 
-  std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) override {
+  std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit,
+                                   long long challengeLimit) override {
     // Nothing else can be a stored nickname (and PostgreSQL would refuse it).
     if (HasNul(nickname) || !IsValidUtf8(nickname)) return std::nullopt;
     // One statement, so one snapshot and one round trip: the player, their
-    // standing and the player count, and their latest submissions (one row
-    // each; one row of NULLs without any).
+    // standing and the player count, then their latest submissions and
+    // their daily challenges (one row each, told apart by the column
+    // kPageKind; one row of NULLs without either).
     return Retrying([&](Connection& c) -> std::optional<PlayerPage> {
-      const Result r = c.Query("player_page", playerPageSql_.c_str(), {nickname, N(std::max(0LL, historyLimit))});
+      const Result r = c.Query("player_page", playerPageSql_.c_str(),
+                               {nickname, N(std::max(0LL, historyLimit)), N(std::max(0LL, challengeLimit))});
       if (r.Rows() == 0) return std::nullopt;
       PlayerPage page;
       page.row = ReadRankingRow(r.At(0), 1);
       page.row.position = r.Int(0, 9);
       page.players = r.Int(0, 10);
-      page.bestDay = r.Int(0, 29);
-      page.bestNetWorth = r.Text(0, 30);
+      page.bestDay = r.Int(0, 11);
+      page.bestNetWorth = r.Text(0, 12);
       for (int i = 0; i < r.Rows(); ++i) {
-        if (r.IsNull(i, 11)) break;
-        page.history.push_back(ReadHistoryEntry(r.At(i, 11), page.row.nickname));
+        if (r.IsNull(i, kPageKind)) break;
+        if (r.Int(i, kPageKind) == 0) {
+          page.history.push_back(ReadHistoryEntry(r.At(i, kPageKind + 2), page.row.nickname));
+        } else {
+          page.challenges.push_back(ReadChallengeRow(r.At(i, kPageKind + 20)));
+          page.challenges.back().position = r.Int(i, kPageKind + 29);
+        }
       }
       return page;
     });
@@ -1140,11 +1153,12 @@ class PgStore final : public Store {
       try {
         Lease c(*this);
         c->Query("fold", "SELECT tarnwick_fold_buckets()", {});
-        // The folded moves leave dead rows that every count would read again
-        // until a vacuum: one a second keeps the table a few pages long.
-        // The buckets' pages changed by the folds become all-visible again, so
-        // that positions read the counts from the index alone.
-        if (++folds_ % 5 == 0) c->Exec("VACUUM score_moves, score_buckets");
+        // The folded moves leave dead rows that every standing would read
+        // again until a vacuum: one after each fold keeps the table a page
+        // or two long. The buckets' pages changed by the folds become
+        // all-visible again (so that positions read the counts from the index
+        // alone) at a slower pace: that vacuum reads the whole counts index.
+        c->Exec(++folds_ % 10 == 0 ? "VACUUM score_moves, score_buckets" : "VACUUM score_moves");
       } catch (const StoreError&) {
       }
       lock.lock();
@@ -1153,19 +1167,30 @@ class PgStore final : public Store {
 
   const std::string url_;
   // The player page's statement: the standing inline (StandingSql), so one
-  // plan reads the row, the buckets, the moves, the ties and the history.
+  // plan reads the row, the buckets, the moves, the ties, the history and
+  // the daily challenges. Columns: 0 .. 8 the player, 9 and 10 the
+  // standing, 11 and 12 the best game; from kPageKind on the rows of the
+  // history (kind 0: its order, then the time, the submission and whether it
+  // was verified) and of the challenges (kind 1: its order, 18 NULLs, then
+  // TARNWICK_CHALLENGE_COLUMNS and the position), in that order.
+  static constexpr int kPageKind = 13;
   const std::string playerPageSql_ =
       "SELECT p.id, p.nickname, p.best_score, p.best_rank, p.best_total_trades, p.best_efficiency, p.best_time, "
-      "p.last_time, p.submissions, s.o_position, s.o_players, h.time, h.version, h.score, h.rank, "
-      "h.total_trades, h.items_sold, h.trades_with_profit, h.trades_with_loss, h.incidents, h.incidents_solved, "
-      "h.load_count, h.efficiency, h.cash, h.bank_balance, h.debt, h.day, h.beat, h.verified, p.best_day, "
-      "p.best_net_worth "
+      "p.last_time, p.submissions, s.o_position, s.o_players, p.best_day, p.best_net_worth, h.* "
       "FROM players p CROSS JOIN LATERAL (" +
       StandingSql("p.best_score", "p.best_time", "p.nickname") +
       ") s "
-      "LEFT JOIN LATERAL (SELECT time, " TARNWICK_SUBMISSION_COLUMNS
-      ", verified::int AS verified FROM submissions "
-      "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) h ON true WHERE p.nickname = $1 AND p.best_score >= 0";
+      "LEFT JOIN LATERAL ("
+      "(SELECT 0 AS kind, id AS k, time, " TARNWICK_SUBMISSION_COLUMNS
+      ", verified::int AS verified, NULL::int, NULL::text, NULL::bigint, NULL::bigint, NULL::bigint, NULL::bigint, "
+      "NULL::bigint, NULL::bigint, NULL::bigint, NULL::bigint FROM submissions "
+      "WHERE player_id = p.id ORDER BY id DESC LIMIT $2) "
+      "UNION ALL "
+      "(SELECT 1, date, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+      "NULL, NULL, NULL, " TARNWICK_CHALLENGE_COLUMNS
+      ", tarnwick_challenge_position(date, score, time, nickname) FROM challenge_entries "
+      "WHERE nickname = p.nickname ORDER BY date DESC LIMIT $3) "
+      "ORDER BY 1, 2 DESC) h ON true WHERE p.nickname = $1 AND p.best_score >= 0";
   std::mutex foldMutex_;
   std::condition_variable foldWake_;
   bool stopFolds_ = false;

@@ -71,4 +71,35 @@ std::string CountAboveSql(std::string_view score) {
          ")";
 }
 
+BucketSums BucketSumsSql(std::string_view score) {
+  const std::string s(score);
+  BucketSums sums;
+  const auto name = [](const BucketLevel& l) { return "l" + std::to_string(l.shift); };
+  sums.from = JoinLevels(
+      [&](const BucketLevel& l) {
+        const std::string shift = std::to_string(l.shift);
+        const std::string above = "b.bucket > (" + s + " >> " + shift + ")";
+        // The lowest and the top level read more than the range above.
+        const bool wider = l.index == 0 || l.top;
+        std::string columns = "COALESCE(SUM(b.players)" + (wider ? " FILTER (WHERE " + above + ")" : "") + ", 0) AS above";
+        std::string range = "b.level = " + shift;
+        if (l.index == 0) {
+          columns += ", COALESCE(SUM(b.players) FILTER (WHERE b.bucket = " + s + "), 0) AS at";
+          range += " AND b.bucket >= " + s;
+        } else if (!l.top) {
+          range += " AND " + above;
+        }
+        if (l.top) columns += ", COALESCE(SUM(b.players), 0) AS players";
+        if (!l.top)
+          range += " AND b.bucket < (((" + s + " >> " + std::to_string(l.parent) + ") + 1) << " +
+                   std::to_string(l.width) + ")";
+        return "(SELECT " + columns + " FROM score_buckets b WHERE " + range + ") " + name(l);
+      },
+      ",\n           ");
+  sums.above = "(" + JoinLevels([&](const BucketLevel& l) { return name(l) + ".above"; }, " + ") + ")";
+  sums.at = "l" + std::to_string(kBucketLevels[0]) + ".at";
+  sums.all = "l" + std::to_string(kTopBucketLevel) + ".players";
+  return sums;
+}
+
 }  // namespace tarnwick::server

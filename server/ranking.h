@@ -102,4 +102,19 @@ std::string TiesAfterSql(std::string_view score, std::string_view time, std::str
 // level, summed. `bucket` names score_buckets in the text.
 std::string CountAboveSql(std::string_view score);
 
+// What a standing reads of score_buckets, one bounded range of each level
+// (those of CountAboveSql, the lowest level's taking in the score's own
+// bucket and the top level read whole) and no more: a FROM list of one-row
+// derived tables, each named after its level (`l0`, `l6`, ...), and the SQL
+// expressions of three sums over them: the players strictly above the score
+// `score` (an SQL expression), those of that very score (its level-0 count),
+// and all the players (the top level's sum).
+struct BucketSums {
+  std::string from;
+  std::string above;
+  std::string at;
+  std::string all;
+};
+BucketSums BucketSumsSql(std::string_view score);
+
 }  // namespace tarnwick::server

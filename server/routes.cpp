@@ -138,9 +138,8 @@ Response HandleRanking(Store& store, const Request& req) {
 }
 
 Response HandlePlayer(Store& store, const std::string& nickname) {
-  auto page = nickname.size() <= 255 ? store.Player(nickname, kHistoryLimit) : std::nullopt;
+  auto page = nickname.size() <= 255 ? store.Player(nickname, kHistoryLimit, kChallengeHistoryLimit) : std::nullopt;
   if (!page) return Html(404, MissingPlayerPageHtml(nickname.substr(0, 255)));
-  page->challenges = store.ChallengeHistory(nickname, kChallengeHistoryLimit);
   return Html(200, PlayerPageHtml(*page, page->players));
 }
 
@@ -452,37 +451,51 @@ ChallengeEntry Service::EnterChallengeGame(const ReplayResult& replay, const std
   return e;
 }
 
-Response Service::Submit(const Request& req) {
+Service::Replayed Service::Replay(const Request& req) {
   const long long now = config_.now();
   // Every attempt counts before anything of it is read.
   if (config_.rateLimit > 0 && gate_.Note(req.address, now) > config_.rateLimit)
-    return Refused(429, "Too many submissions from your address: please wait a minute.");
-  if (req.body.size() > protocol::kMaxSubmissionBytes) return Refusal(413, req.path);
-  if (!config_.world) return Refusal(503, req.path);
-  const protocol::ParsedSubmission parsed = protocol::ParseSubmission(req.body);
+    return {.answer = Refused(429, "Too many submissions from your address: please wait a minute.")};
+  if (req.body.size() > protocol::kMaxSubmissionBytes) return {.answer = Refusal(413, req.path)};
+  if (!config_.world) return {.answer = Refusal(503, req.path)};
+  protocol::ParsedSubmission parsed = protocol::ParseSubmission(req.body);
   // A refused document is an attempt all the same (for the servers that share the database).
-  auto refuse = [&](int status, const std::string& reason) {
+  auto refuse = [&](int status, const std::string& reason) -> Replayed {
     if (config_.rateLimit > 0 && store_.NoteAttempt(req.address, now) > config_.rateLimit)
-      return Refused(429, "Too many submissions from your address: please wait a minute.");
-    return Refused(status, reason);
+      return {.answer = Refused(429, "Too many submissions from your address: please wait a minute.")};
+    return {.answer = Refused(status, reason)};
   };
   if (parsed.status != 0) return refuse(parsed.status, parsed.reason);
   // The figures are believed only as the replay of the record gives them.
-  const protocol::Submission& sent = parsed.submission;
-  const protocol::Verification verified = protocol::VerifySubmission(sent, *config_.world, config_.replay);
-  if (!verified.ok) return refuse(422, verified.reason);
-  const VerifiedGame game{.netWorth = FormatNetWorthCurve(verified.replay.netWorth)};
+  auto verified = std::make_shared<protocol::Verification>(
+      protocol::VerifySubmission(parsed.submission, *config_.world, config_.replay));
+  if (!verified->ok) return refuse(422, verified->reason);
+  auto sent = std::make_shared<protocol::Submission>(std::move(parsed.submission));
+  return {.store = [this, sent, verified, now, address = req.address, path = req.path] {
+    try {
+      return Keep(*sent, std::move(verified->replay), address, now);
+    } catch (const std::exception& e) {
+      const std::string line = std::string("error: ") + e.what() + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      return Refusal(503, path);
+    }
+  }};
+}
+
+Response Service::Keep(const protocol::Submission& sent, ReplayResult&& replay, const std::string& address,
+                       long long now) {
+  const VerifiedGame game{.netWorth = FormatNetWorthCurve(replay.netWorth)};
   const std::string keyHash = Sha256Hex(sent.key);
-  const SubmitResult r = store_.Submit(sent, keyHash, req.address, now, config_.rateLimit, game);
+  const SubmitResult r = store_.Submit(sent, keyHash, address, now, config_.rateLimit, game);
   switch (r.status) {
     case SubmitStatus::Accepted: {
       ++generation_;  // the ranking pages rendered so far are out of date
       // A game that began as a daily challenge may count on its day's board
       // too; the ranking's acceptance stands whatever becomes of that.
       std::string challenge;
-      if (verified.replay.isChallenge) {
+      if (replay.isChallenge) {
         try {
-          challenge = EnterChallengeGame(verified.replay, sent.nickname).message;
+          challenge = EnterChallengeGame(replay, sent.nickname).message;
         } catch (const StoreError&) {
           challenge = "Your game could not be entered on the daily challenge's board just now: please submit it again.";
         }
@@ -506,7 +519,10 @@ Response Service::Handle(const Request& req) {
   const std::string& p = req.path;
   try {
     if (req.method == "POST") {
-      if (Replays(req)) return Submit(req);
+      if (Replays(req)) {
+        Replayed replayed = Replay(req);
+        return replayed.answer ? std::move(*replayed.answer) : replayed.store();
+      }
     } else if (IsGet(req)) {
       if (p == "/version.txt") return Text(config_.latestVersion + "\n");
       if (p == "/healthz") return HandleHealth(store_);

@@ -93,6 +93,21 @@ class Service {
   // a store that fails answers 503.
   Response Handle(const Request& req);
 
+  // A submission's answer in two steps, as Handle gives it: Replay reads the
+  // document and replays its record, which needs only the processor; a game
+  // that passed leaves `store`, which keeps it and waits for the database's
+  // commit. The HTTP layer runs the first on the replay workers and the
+  // second on workers of its own, so that a replay worker never waits for
+  // the disk: with as many replay workers as cores, commits waited for one
+  // by one would cap the submissions at a few per fsync. Replay may throw
+  // StoreError (a refused document's attempt is counted); `store` never
+  // throws (a store that fails answers 503) and is called at most once.
+  struct Replayed {
+    std::optional<Response> answer = std::nullopt;  // refused: the answer
+    std::function<Response()> store = nullptr;      // otherwise: what keeps the game and answers
+  };
+  Replayed Replay(const Request& req);
+
   // The answer to a request the HTTP layer refused before it reached an
   // endpoint (400, 408, 411, 413, 431, 503): JSON for the submission and
   // below /api/, a short page elsewhere.
@@ -114,7 +129,8 @@ class Service {
 
  private:
   Response Challenge(const Request& req);
-  Response Submit(const Request& req);
+  Response Keep(const protocol::Submission& sent, ReplayResult&& replay, const std::string& address,
+                long long now);
   Response Ranking(const Request& req);
   Store& store_;
   const ServiceConfig& config_;

@@ -501,7 +501,8 @@ class SqliteStore final : public Store {
     return rows;
   }
 
-  std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) override {
+  std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit,
+                                   long long challengeLimit) override {
     Lease c(*this);
     Transaction t(*c, "BEGIN");
     PlayerPage page;
@@ -524,6 +525,7 @@ class SqliteStore final : public Store {
       st.Bind(1, id).Bind(2, historyLimit);
       while (st.Step()) page.history.push_back(ReadHistoryEntry(st, page.row.nickname));
     }
+    page.challenges = ChallengeRows(*c, nickname, challengeLimit);
     return page;
   }
 
@@ -585,18 +587,10 @@ class SqliteStore final : public Store {
   }
 
   std::vector<ChallengeBoardRow> ChallengeHistory(const std::string& nickname, long long limit) override {
-    std::vector<ChallengeBoardRow> rows;
-    if (limit <= 0) return rows;
+    if (limit <= 0) return {};
     Lease c(*this);
     Transaction t(*c, "BEGIN");
-    {
-      auto st = c->Prepare("SELECT " TARNWICK_CHALLENGE_COLUMNS
-                           " FROM challenge_entries WHERE nickname = ?1 ORDER BY date DESC LIMIT ?2");
-      st.Bind(1, nickname).Bind(2, limit);
-      while (st.Step()) rows.push_back(ReadChallengeRow(st));
-    }
-    for (ChallengeBoardRow& r : rows) r.position = ChallengePosition(*c, r.date, r.score, r.time, r.nickname);
-    return rows;
+    return ChallengeRows(*c, nickname, limit);
   }
 
  protected:
@@ -623,6 +617,21 @@ class SqliteStore final : public Store {
   }
 
  private:
+  // Up to `limit` entries of `nickname`, newest date first, with their
+  // positions, inside the caller's transaction.
+  static std::vector<ChallengeBoardRow> ChallengeRows(Connection& c, const std::string& nickname, long long limit) {
+    std::vector<ChallengeBoardRow> rows;
+    if (limit <= 0) return rows;
+    {
+      auto st = c.Prepare("SELECT " TARNWICK_CHALLENGE_COLUMNS
+                          " FROM challenge_entries WHERE nickname = ?1 ORDER BY date DESC LIMIT ?2");
+      st.Bind(1, nickname).Bind(2, limit);
+      while (st.Step()) rows.push_back(ReadChallengeRow(st));
+    }
+    for (ChallengeBoardRow& r : rows) r.position = ChallengePosition(c, r.date, r.score, r.time, r.nickname);
+    return rows;
+  }
+
   // 1 + the entries of `date` before (score, time, nickname) in the board's order.
   static long long ChallengePosition(Connection& c, int date, long long score, long long time,
                                      const std::string& nickname) {

@@ -188,7 +188,7 @@ struct PlayerPage {
   std::string bestNetWorth;    // its net worth over game time (FormatNetWorthCurve)
   std::vector<HistoryEntry> history;  // newest first
   long long players = 0;              // players in the ranking, at the same moment
-  std::vector<ChallengeBoardRow> challenges;  // daily challenges, newest first (filled by the caller)
+  std::vector<ChallengeBoardRow> challenges;  // daily challenges, newest first
 };
 
 enum class SubmitStatus {
@@ -262,9 +262,12 @@ class Store {
   virtual std::vector<RankingRow> Search(const std::string& query, long long offset, long long limit) = 0;
 
   // The player `nickname` (exact, bytewise) with up to `historyLimit` of
-  // their submissions, newest first, and the number of players; nothing
-  // when unknown or without a verified game.
-  virtual std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit) = 0;
+  // their submissions, newest first, the number of players and up to
+  // `challengeLimit` of their daily challenges (as ChallengeHistory gives
+  // them), all from one moment; nothing when unknown or without a verified
+  // game.
+  virtual std::optional<PlayerPage> Player(const std::string& nickname, long long historyLimit,
+                                           long long challengeLimit = 0) = 0;
 
   // ---- The daily challenge (dailychallenge.h). Its tables are created when a
   // database without them is opened, whatever its schema version:

@@ -97,13 +97,17 @@ TEST(Http, ConnectionsPerAddressAreCappedOldestIdleFirst) {
 }
 
 // A full queue of submissions answers 503 with Retry-After at once, and
-// the submissions waiting hold no worker of the other requests.
+// the submissions waiting hold no worker of the other requests. The games
+// waiting for their commit fill the commit worker and its queue, then hold
+// the replay worker, then fill its queue.
 TEST(Http, AFullWorkQueueAnswers503AtOnce) {
   HttpLimits limits;
   limits.workers = 1;
   limits.queueCapacity = 1;
   limits.replayWorkers = 1;
   limits.replayQueueCapacity = 1;
+  limits.commitWorkers = 1;
+  limits.commitQueueCapacity = 1;
   ServiceConfig config;
   config.rateLimit = 0;
   LocalService svc(config, limits);
@@ -118,12 +122,13 @@ TEST(Http, AFullWorkQueueAnswers503AtOnce) {
       return svc.Client().Post("/ranking/submit", doc, "application/json");
     });
   };
-  auto a = send("Qa");
-  std::this_thread::sleep_for(200ms);
-  auto b = send("Qb");
-  std::this_thread::sleep_for(200ms);
+  std::vector<std::future<httplib::Result>> waiting;
+  for (const char* nick : {"Qa", "Qb", "Qc", "Qd"}) {
+    waiting.push_back(send(nick));
+    std::this_thread::sleep_for(200ms);
+  }
   const auto t0 = std::chrono::steady_clock::now();
-  auto c = send("Qc").get();
+  auto c = send("Qe").get();
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   ASSERT_TRUE(c);
   EXPECT_EQ(c->status, 503) << c->body;
@@ -137,8 +142,7 @@ TEST(Http, AFullWorkQueueAnswers503AtOnce) {
   }
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db);
-  EXPECT_EQ(a.get()->status, 200);
-  EXPECT_EQ(b.get()->status, 200);
+  for (auto& w : waiting) EXPECT_EQ(w.get()->status, 200);
 }
 
 // A client that sends a 1 MiB body whole before it reads reads the 413.

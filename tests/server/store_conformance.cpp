@@ -289,6 +289,57 @@ TEST_P(StoreConformance, HostileTextsAreKeptByteForByte) {
   EXPECT_FALSE(store().Player("O'Brien", 5).has_value());
 }
 
+TEST_P(StoreConformance, APlayersPageHoldsTheirHistoryAndDailyChallengesEachInItsOrder) {
+  Put(store(), "Ann", 500, kT0);
+  Put(store(), "Ann", 300, kT0 + 1);
+  Put(store(), "Ann", 700, kT0 + 2);
+  Put(store(), "Bob", 600, kT0 + 3, kHashB);
+  Put(store(), "Cy", 100, kT0 + 4);
+  constexpr int kDay = 20803;
+  const auto put = [&](int date, const std::string& nick, long long score, long long time) {
+    store().PutChallengeEntry({.date = date, .nickname = nick, .score = score, .rank = 2, .cash = score,
+                               .totalTrades = 3, .time = time});
+  };
+  put(kDay - 3, "Ann", 100, 5);
+  put(kDay, "Ann", 400, 7);
+  put(kDay, "Bob", 900, 8);
+  put(kDay - 1, "Ann", 800, 6);
+  put(kDay - 2, "ann", 50, 6);   // another player
+  put(kDay - 5, "Dee", 70, 9);   // on a board only, never ranked
+
+  struct Case {
+    std::string nickname;
+    long long historyLimit, challengeLimit;
+    std::vector<long long> scores;  // of the history, newest first
+    std::vector<int> dates;         // of the challenges, newest first
+  };
+  const Case cases[] = {
+      {.nickname = "Ann", .historyLimit = 10, .challengeLimit = 10, .scores = {700, 300, 500},
+       .dates = {kDay, kDay - 1, kDay - 3}},
+      {.nickname = "Ann", .historyLimit = 2, .challengeLimit = 1, .scores = {700, 300}, .dates = {kDay}},
+      {.nickname = "Ann", .historyLimit = 0, .challengeLimit = 2, .scores = {}, .dates = {kDay, kDay - 1}},
+      {.nickname = "Ann", .historyLimit = 1, .challengeLimit = 0, .scores = {700}, .dates = {}},
+      {.nickname = "Bob", .historyLimit = 5, .challengeLimit = 5, .scores = {600}, .dates = {kDay}},
+      {.nickname = "Cy", .historyLimit = 5, .challengeLimit = 5, .scores = {100}, .dates = {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nickname + " " + std::to_string(c.historyLimit) + " " + std::to_string(c.challengeLimit));
+    const auto page = store().Player(c.nickname, c.historyLimit, c.challengeLimit);
+    ASSERT_TRUE(page.has_value());
+    std::vector<long long> scores;
+    for (const HistoryEntry& e : page->history) scores.push_back(e.submission.score);
+    EXPECT_EQ(scores, c.scores);
+    std::vector<int> dates;
+    for (const ChallengeBoardRow& r : page->challenges) dates.push_back(r.date);
+    EXPECT_EQ(dates, c.dates);
+    // The same rows, positions included, as the challenge history gives them.
+    if (c.challengeLimit > 0) EXPECT_EQ(page->challenges, store().ChallengeHistory(c.nickname, c.challengeLimit));
+    EXPECT_EQ(page->players, 3);
+  }
+  EXPECT_EQ(store().Player("Ann", 10, 10)->challenges[0].position, 2);  // behind Bob's 900 that day
+  EXPECT_FALSE(store().Player("Dee", 10, 10).has_value());
+}
+
 TEST_P(StoreConformance, ReopeningKeepsEverything) {
   Put(store(), "Hal", 7000, kT0, kHashA, "10.1.1.1");
   Put(store(), "Ida", 8000, kT0 + 1, kHashB, "10.1.1.1");
