@@ -1,5 +1,6 @@
 // tarnwick-server: the online ranking of the game, its update-check answer,
 // its homepage and its manual. See --help.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -161,6 +162,13 @@ bool PlainWebAddress(const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every replay builds a world of some 200 KB. Left to its defaults the
+  // allocator gives such blocks back to the system when they are freed, so
+  // the next replay faulted in and zeroed fresh pages (a few percent of a
+  // submission). Blocks up to 1 MiB stay in the heap, which is given back
+  // once 8 MiB lie free at its top.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
   std::string listen = "127.0.0.1:8080";
   std::string database = "sqlite:tarnwick-ranking.db";
   tarnwick::server::ServiceConfig config;
