@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
   // allocator gives such blocks back to the system when they are freed, so
   // the next replay faulted in and zeroed fresh pages (a few percent of a
   // submission). Blocks up to 1 MiB stay in the heap, which is given back
-  // once 8 MiB lie free at its top.
+  // once 1 MiB lies free at its top: each thread's arena keeps at most that.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  mallopt(M_TRIM_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
   std::string listen = "127.0.0.1:8080";
   std::string database = "sqlite:tarnwick-ranking.db";
   tarnwick::server::ServiceConfig config;
