@@ -161,11 +161,11 @@ TEST_F(PolishTest, MessageBoxesCarryTheWindowIcon) {
     icons.push_back(box->windowIcon().isNull() ? 0 : box->windowIcon().cacheKey());
     box->done(QMessageBox::Ok);
   };
-  MessageBoxPrompter prompter;
+  MessageBoxPrompter boxes;  // the real boxes, not the fixture's recording prompter
   QTimer::singleShot(0, answer);
-  prompter.Inform("A box.", PromptIcon::Information, "");
+  boxes.Inform("A box.", PromptIcon::Information, "");
   QTimer::singleShot(0, answer);
-  prompter.Ask("A question?", "", PromptIcon::Question, PromptButtons::OkCancel);
+  boxes.Ask("A question?", "", PromptIcon::Question, PromptButtons::OkCancel);
   EXPECT_EQ(icons, (std::vector<qint64>{window->windowIcon().cacheKey(), window->windowIcon().cacheKey()}));
 }
 
