@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "textutil.h"
+
 class Journal;
 class GameRecord;
 
@@ -142,10 +144,7 @@ struct GameWorld : Player {
   // Game time in ms: clock - startClock + gameTimeBase (wrapping like the
   // 32-bit clock it comes from).
   int GameTime() const;
-  int GameTime(int clockMs) const {
-    return static_cast<int>(static_cast<unsigned>(clockMs) - static_cast<unsigned>(startClock) +
-                            static_cast<unsigned>(gameTimeBase));
-  }
+  int GameTime(int clockMs) const { return tarnwick::WrapAdd(tarnwick::WrapSub(clockMs, startClock), gameTimeBase); }
 
   // Books a purchase of n units of marketplace entry m (of the current
   // location); the caller has limited n by money, stock and room.

@@ -55,8 +55,6 @@ inline std::uint32_t Step(std::uint64_t& state) {
 constexpr std::uint64_t kMultiplier2 = kMultiplier * kMultiplier;
 constexpr std::uint64_t kIncrement2 = kIncrement * (kMultiplier + 1);
 
-__extension__ typedef unsigned __int128 Wide;
-
 template <typename Reduce>
 inline void DrawPairs(std::uint64_t& state, int* out, int count, Reduce reduce) {
   std::uint64_t even = state;
@@ -91,6 +89,7 @@ void GameRandom::Draw(int n, int* out, int count) {
   }
   // x % n without a division per number: with M = ceil(2^64 / n), the high
   // 64 bits of ((M * x) mod 2^64) * n are x % n for every 32-bit x and n.
+  __extension__ typedef unsigned __int128 Wide;
   const auto m = static_cast<std::uint32_t>(n);
   const std::uint64_t magic = ~std::uint64_t{0} / m + 1;
   DrawPairs(state_, out, count, [magic, m](std::uint32_t x) {
