@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     }
     for (long long k = 0; k < seeded; ++k) {
       // Spread over the seeded players (a step prime to their number).
-      char nickname[16];
+      char nickname[24];  // "p" and up to 19 digits of a long long
       std::snprintf(nickname, sizeof nickname, "p%07lld", (k * 7919) % players);
       if (auto doc = PlayedDocument(static_cast<std::uint32_t>(900'000 + k), nickname, kSeedKey, seconds, false))
         Write(seededFile, *doc, seededTotals);

@@ -333,7 +333,9 @@ TEST_P(StoreConformance, APlayersPageHoldsTheirHistoryAndDailyChallengesEachInIt
     for (const ChallengeBoardRow& r : page->challenges) dates.push_back(r.date);
     EXPECT_EQ(dates, c.dates);
     // The same rows, positions included, as the challenge history gives them.
-    if (c.challengeLimit > 0) EXPECT_EQ(page->challenges, store().ChallengeHistory(c.nickname, c.challengeLimit));
+    if (c.challengeLimit > 0) {
+      EXPECT_EQ(page->challenges, store().ChallengeHistory(c.nickname, c.challengeLimit));
+    }
     EXPECT_EQ(page->players, 3);
   }
   EXPECT_EQ(store().Player("Ann", 10, 10)->challenges[0].position, 2);  // behind Bob's 900 that day
